@@ -1,0 +1,38 @@
+# The two commands of the README, and the builds behind them.
+BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all build run test test-unit test-sanitize bench clean
+
+all: build
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+build: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Build and start the viewer on its built-in book in this terminal.
+run: build
+	./$(BUILD)/bookview $(ARGS)
+
+# Build and run every test: unit tests, then the end-to-end tests in tmux.
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-unit: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
+
+# The unit tests once more, built with AddressSanitizer and UBSan together.
+test-sanitize:
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DBOOKVIEW_SANITIZE=ON -DBOOKVIEW_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
+
+bench: build
+	for b in $(BUILD)/bench/*_bench; do $$b; done
+
+clean:
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -1,0 +1,41 @@
+// The runtime's start and end: the command line, the exit-procedure chain,
+// halting with an exit code, runtime errors and Ctrl-Break.
+#pragma once
+
+#include "platform/strings.h"
+#include "platform/types.h"
+
+using ExitProc = void (*)();
+
+// Head of the exit-procedure chain.
+extern ExitProc exit_proc;
+extern Word exit_code;
+
+// Reads the machine profile, sets up the simulated PC with the terminal
+// front end and keeps the command line.
+void runtime_start(int argc, char** argv);
+// The printer text device; opened lazily, so nothing to do yet.
+void init_printer_module();
+
+Word param_count();
+// Parameter index (1-based); index 0 is the program's name; out of range: empty.
+String param_string(Word index);
+// Sets the command line directly (tests).
+void set_command_line(std::initializer_list<const char*> params);
+
+// Runs the exit chain (while exit_proc is not nil: take it, set exit_proc to
+// nil, call it), then the runtime's termination: the terminal is put back,
+// a runtime error writes "Runtime error N." and the process ends with code.
+[[noreturn]] void halt_program(Word code);
+// A runtime error: exit_code := code, then as halt_program.
+[[noreturn]] void run_error(Word code);
+// Ends the process at once, without the exit chain (DOS function 4Ch
+// called directly); the terminal is still put back.
+[[noreturn]] void terminate_process(Word code);
+
+// Tests: called in place of ending the process, after the exit chain and
+// termination have run. It must not return (a test throws from it).
+using HaltHook = void (*)(Word code);
+void set_halt_hook(HaltHook hook);
+
+void reset_runtime();
