@@ -2,6 +2,8 @@
 // halting with an exit code, runtime errors and Ctrl-Break.
 #pragma once
 
+#include <initializer_list>
+
 #include "platform/strings.h"
 #include "platform/types.h"
 
@@ -20,7 +22,9 @@ void init_printer_module();
 Word param_count();
 // Parameter index (1-based); index 0 is the program's name; out of range: empty.
 String param_string(Word index);
-// Sets the command line directly (tests).
+// Keeps the command line: argv[0] is the program's name.
+void set_command_line(int argc, char** argv);
+// Sets the parameters directly (tests).
 void set_command_line(std::initializer_list<const char*> params);
 
 // Runs the exit chain (while exit_proc is not nil: take it, set exit_proc to
