@@ -35,8 +35,10 @@ struct FarPointer {
 
 constexpr FarPointer NIL_POINTER{0, 0};
 
-// The far pointer with the largest segment and an offset below 16.
+// The far pointer with the largest segment and an offset below 16; above
+// FFFF0h, where the segment cannot grow, segment FFFFh and a larger offset.
 constexpr FarPointer normalised(LinearAddress address) {
+  if (address.value >= 0xFFFF0u) return {0xFFFF, static_cast<Word>(address.value - 0xFFFF0u)};
   return {static_cast<Word>(address.value >> 4), static_cast<Word>(address.value & 15u)};
 }
 constexpr FarPointer normalised(FarPointer pointer) { return normalised(pointer.linear()); }

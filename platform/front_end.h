@@ -63,3 +63,6 @@ FrontEnd& front_end();
 
 // Renders the active text page and cursor on the front end.
 void render_screen();
+// Whether render_screen has run since the front end was installed: until
+// then console output also goes to the front end as plain text.
+bool screen_has_been_rendered();

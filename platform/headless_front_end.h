@@ -18,6 +18,8 @@ class HeadlessFrontEnd : public FrontEnd {
     for (char c : text) push_key(static_cast<Byte>(c));
   }
   void push_ctrl_break() { script_.push_back({InputEvent::Kind::ctrl_break, {}, 0}); }
+  // The host asks the program to end, as a signal would.
+  void push_terminate(int signal) { script_.push_back({InputEvent::Kind::terminate, {}, signal}); }
   std::size_t keys_left() const { return script_.size(); }
 
   // Called when the program waits for a key and the script is empty; the

@@ -20,7 +20,9 @@ void call_dos(CpuRegisters& regs);
 
 void set_interrupt_handler(Byte number, InterruptHandler handler);
 
-// Every call_interrupt, in order, with the registers before and after.
+// Every call_interrupt, in order, with the registers before and after. A
+// long run keeps only the newest calls (tens of thousands), so that the idle
+// calls of a waiting program cannot fill memory.
 struct InterruptCall {
   Byte number = 0;
   CpuRegisters before;

@@ -24,7 +24,8 @@ Word param_count();
 String param_string(Word index);
 // Keeps the command line: argv[0] is the program's name.
 void set_command_line(int argc, char** argv);
-// Sets the parameters directly (tests).
+// Sets parameters 1 onwards directly (tests); they are joined into a
+// command tail and split again at blanks, as from a real command line.
 void set_command_line(std::initializer_list<const char*> params);
 
 // Runs the exit chain (while exit_proc is not nil: take it, set exit_proc to

@@ -27,3 +27,5 @@ void text_write_end(TextFile& file);
 
 // The result of the last I/O operation; reading it clears it.
 Word io_result();
+
+void reset_text_io();

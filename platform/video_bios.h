@@ -24,6 +24,14 @@ VideoState& video_state();
 // plus the active page's offset.
 FarPointer active_text_page();
 
+// The start of a text page of the current mode (page 0 of mode 7 and every
+// page of the colour modes).
+FarPointer text_page_address(Byte page);
+
+// Moves the cursor of a page as INT 10h AH=02h does, without an interrupt
+// call: for the runtime console, which moves the cursor with every character.
+void set_bios_cursor(Byte page, Byte column, Byte row);
+
 // The cursor as the display shows it: hidden when its start line is above
 // its end line or has bit 5 set.
 bool cursor_visible();

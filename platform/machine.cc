@@ -1,0 +1,30 @@
+// One reset for the whole simulated PC.
+#include "platform/machine.h"
+
+#include "platform/console_runtime.h"
+#include "platform/cpu.h"
+#include "platform/heap.h"
+#include "platform/interrupts.h"
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "platform/ports.h"
+#include "platform/runtime.h"
+#include "platform/text_io.h"
+#include "platform/video_bios.h"
+
+// Devices first, then the BIOS on top of them, then the runtime, whose
+// start state reads the BIOS data area.
+void pc_reset(const MachineProfile& profile, std::unique_ptr<FrontEnd> front) {
+  set_machine_profile(profile);
+  install_front_end(std::move(front));
+  reset_memory();
+  reset_cpu();
+  reset_ports();
+  reset_interrupts();
+  reset_video_bios(front_end().display_rows());
+  reset_keyboard();
+  reset_heap(profile.heap_bytes);
+  reset_runtime();
+  reset_text_io();
+  reset_console_runtime();
+}
