@@ -1,0 +1,57 @@
+// The front end on the real terminal: the text page drawn with ncursesw,
+// keys decoded from the terminal's byte sequences, the tty in raw mode
+// while the program owns the screen and put back on every way out.
+// Nothing touches the terminal until the first render or key wait.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "platform/front_end.h"
+#include "platform/host/key_decoder.h"
+#include "platform/host/terminal.h"
+
+// Descriptors below 0 choose the terminal: standard input (output) when it
+// is one, else the controlling terminal /dev/tty, so that a program started
+// with its input redirected still reads its keys from the terminal.
+struct TerminalOptions {
+  int input_fd = -1;   // the keyboard (and the tty whose settings are saved)
+  int output_fd = -1;  // where the screen goes
+  int plain_fd = 1;    // where plain text goes (standard output)
+  std::string term;   // terminal type; empty: $TERM
+  std::chrono::milliseconds escape_wait = DEFAULT_ESCAPE_WAIT;
+  Byte fallback_rows = 25;  // rows where the output is no terminal
+};
+
+class TerminalFrontEnd : public FrontEnd {
+ public:
+  explicit TerminalFrontEnd(TerminalOptions options = {});
+  ~TerminalFrontEnd() override;
+
+  Byte display_rows() override;
+  void render(const ScreenView& view) override;
+  std::optional<InputEvent> poll_input(int timeout_ms) override;
+  void sleep(int milliseconds) override;
+  void write_plain(std::string_view text) override;
+  void bell() override;
+  void release_terminal() override;
+  void reclaim_terminal() override;
+  void shutdown() override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void take_terminal();
+  // Waits up to milliseconds for input or a signal; feeds what arrives.
+  void wait_for_input(int milliseconds);
+
+  int opened_tty_ = -1;  // /dev/tty when it was opened for the options
+  TerminalOptions options_;
+  TerminalRenderer renderer_;
+  KeyDecoder decoder_;
+  bool taken_ = false;     // the screen is the program's (raw mode)
+  bool released_ = false;  // handed to a program run
+  bool shut_down_ = false;
+  bool reset_registered_ = false;
+  bool input_ended_ = false;
+};

@@ -1,0 +1,296 @@
+// The terminal front end on a pseudo-terminal: keys typed on the master
+// side, the tty settings during and after use, plain output, signals, and
+// the CPU cost of waiting for a key.
+#include "platform/terminal_front_end.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host/tty.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A pseudo-terminal of 25x80 whose master side is read by a thread, so the
+// front end's writes never block; the test types on the master side.
+class PtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    reset_tty();
+    tty_install_signal_handlers();
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(tcgetattr(slave_, &original_), 0);
+    reader_ = std::thread([this] { read_master(); });
+  }
+  void TearDown() override {
+    front_end_.reset();
+    stop_reader();
+    close(slave_);
+    if (master_ >= 0) close(master_);
+    reset_tty();
+  }
+  TerminalFrontEnd& front_end() {
+    if (!front_end_) {
+      TerminalOptions options;
+      options.input_fd = slave_;
+      options.output_fd = slave_;
+      options.plain_fd = slave_;
+      options.term = "xterm-256color";
+      front_end_ = std::make_unique<TerminalFrontEnd>(options);
+    }
+    return *front_end_;
+  }
+  void stop_reader() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+  }
+  void type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  termios settings() {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return now;
+  }
+  std::string screen_output() {
+    std::this_thread::sleep_for(50ms);  // let the reader catch up
+    std::lock_guard<std::mutex> lock(mutex_);
+    return output_;
+  }
+  std::optional<InputEvent> next_event() { return front_end().poll_input(2000); }
+  ScreenView page_view() {
+    cells_.assign(25 * 80 * 2, 0);
+    for (std::size_t i = 0; i < cells_.size(); i += 2) {
+      cells_[i] = 'a' + static_cast<std::uint8_t>(i / 160 % 26);
+      cells_[i + 1] = 0x1E;
+    }
+    ScreenView view;
+    view.cells = cells_.data();
+    return view;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  termios original_{};
+
+ private:
+  void read_master() {
+    char buffer[4096];
+    while (!stop_) {
+      pollfd watched{master_, POLLIN, 0};
+      if (poll(&watched, 1, 20) <= 0) continue;
+      ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) {
+        std::this_thread::sleep_for(5ms);
+        continue;
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      output_.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+
+  std::unique_ptr<TerminalFrontEnd> front_end_;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string output_;
+  std::vector<Byte> cells_;
+};
+
+TEST_F(PtyTest, KeysTypedOnTheTerminalArrive) {
+  EXPECT_FALSE(front_end().poll_input(0).has_value());  // takes raw mode
+  struct KeyCase {
+    std::string bytes;
+    InputEvent::Kind kind;
+    PcKey key;
+  };
+  const KeyCase cases[] = {
+      {"q", InputEvent::Kind::key, {'q', 0}},
+      {"\r", InputEvent::Kind::key, {13, 0}},
+      {"\x7f", InputEvent::Kind::key, {8, 0}},
+      {"\x1b[6~", InputEvent::Kind::key, {0, 0x51}},
+      {"\x1b[1;5C", InputEvent::Kind::key, {0, 0x74}},
+      {"\x1b" "c", InputEvent::Kind::key, {0, 0x2E}},
+      {"\x03", InputEvent::Kind::ctrl_break, {0, 0}},
+      {"\x1b", InputEvent::Kind::key, {27, 0}},  // after its wait, inside the longer timeout
+  };
+  for (const KeyCase& c : cases) {
+    type(c.bytes);
+    auto event = next_event();
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(event->kind, c.kind);
+    EXPECT_EQ(event->key, c.key);
+  }
+}
+
+TEST_F(PtyTest, SleepLeavesTypedKeysQueued) {
+  front_end().poll_input(0);
+  type("xy");
+  front_end().sleep(30);
+  auto first = front_end().poll_input(0);
+  auto second = front_end().poll_input(0);
+  ASSERT_TRUE(first.has_value() && second.has_value());
+  EXPECT_EQ(first->key, (PcKey{'x', 0}));
+  EXPECT_EQ(second->key, (PcKey{'y', 0}));
+}
+
+TEST_F(PtyTest, RawWhileTakenAndPutBackExactly) {
+  EXPECT_TRUE(same_settings(settings(), original_)) << "untouched before the first use";
+  front_end().render(page_view());
+  termios raw = settings();
+  EXPECT_EQ(raw.c_lflag & (ISIG | ICANON | ECHO), 0u);
+  EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+
+  front_end().release_terminal();
+  EXPECT_TRUE(same_settings(settings(), original_)) << "normal mode for a program run";
+  front_end().reclaim_terminal();
+  EXPECT_EQ(settings().c_lflag & (ISIG | ICANON | ECHO), 0u);
+
+  front_end().shutdown();
+  EXPECT_TRUE(same_settings(settings(), original_));
+  front_end().shutdown();  // idempotent
+  EXPECT_TRUE(same_settings(settings(), original_));
+  EXPECT_NE(screen_output().find("\x1b[?1049l"), std::string::npos) << "alternate screen left";
+}
+
+TEST_F(PtyTest, KeyWaitAloneIsPutBackToo) {
+  front_end().poll_input(0);
+  EXPECT_EQ(settings().c_lflag & ISIG, 0u);
+  front_end().shutdown();
+  EXPECT_TRUE(same_settings(settings(), original_));
+  EXPECT_EQ(screen_output(), "") << "no render, nothing drawn";
+}
+
+TEST_F(PtyTest, PlainTextOnlyWhileTheScreenIsNotTaken) {
+  front_end().write_plain("Before\n");
+  front_end().render(page_view());
+  front_end().write_plain("During");
+  front_end().shutdown();
+  front_end().write_plain("Runtime error 203.\n");
+  std::string output = screen_output();
+  EXPECT_EQ(output.rfind("Before\r\n", 0), 0u);
+  EXPECT_EQ(output.find("During"), std::string::npos);
+  EXPECT_NE(output.find("Runtime error 203.\r\n"), std::string::npos);
+}
+
+TEST_F(PtyTest, TerminateSignalBecomesAnEvent) {
+  front_end().poll_input(0);
+  raise(SIGTERM);
+  auto event = next_event();
+  ASSERT_TRUE(event.has_value());
+  EXPECT_EQ(event->kind, InputEvent::Kind::terminate);
+  EXPECT_EQ(event->signal, SIGTERM);
+  front_end().shutdown();
+  EXPECT_TRUE(same_settings(settings(), original_));
+}
+
+// A crash with the screen taken still gives the terminal back.
+TEST_F(PtyTest, FatalSignalPutsTheTerminalBack) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    front_end().render(page_view());
+    raise(SIGABRT);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
+  EXPECT_TRUE(same_settings(settings(), original_));
+  EXPECT_NE(screen_output().find("\x1b[?1049l"), std::string::npos) << "alternate screen left";
+}
+
+TEST_F(PtyTest, TerminalGoneEndsAsAHangup) {
+  front_end().poll_input(0);
+  stop_reader();
+  close(master_);
+  master_ = -1;
+  auto event = next_event();
+  ASSERT_TRUE(event.has_value());
+  EXPECT_EQ(event->kind, InputEvent::Kind::terminate);
+  EXPECT_EQ(event->signal, SIGHUP);
+}
+
+TEST_F(PtyTest, RowsFollowTheTerminal) {
+  EXPECT_EQ(front_end().display_rows(), 25);
+  winsize size{};
+  size.ws_row = 43;
+  size.ws_col = 80;
+  ioctl(master_, TIOCSWINSZ, &size);
+  EXPECT_EQ(front_end().display_rows(), 43);
+}
+
+TEST_F(PtyTest, ResizeRepaintsTheWholeScreen) {
+  ScreenView view = page_view();
+  front_end().render(view);
+  std::size_t first = screen_output().size();
+  front_end().render(view);
+  EXPECT_EQ(screen_output().size(), first) << "unchanged";
+  winsize size{};
+  size.ws_row = 30;
+  size.ws_col = 100;
+  ioctl(master_, TIOCSWINSZ, &size);
+  raise(SIGWINCH);
+  EXPECT_FALSE(front_end().poll_input(0).has_value());
+  std::string output = screen_output();
+  EXPECT_GT(output.size() - first, 25u * 80u);
+  EXPECT_NE(output.find(std::string(80, 'y'), first), std::string::npos) << "the last row drawn again";
+}
+
+// Waiting for a key must sleep in the kernel, not spin.
+TEST_F(PtyTest, WaitingForAKeyCostsNoCpu) {
+  front_end().render(page_view());
+  double before = cpu_seconds();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(front_end().poll_input(1000).has_value());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms);
+  EXPECT_LT(cpu_seconds() - before, 0.1);
+}
+
+TEST(TerminalFrontEndTest, NoTerminalGivesTheFallbackRows) {
+  int null_fd = open("/dev/null", O_RDWR);
+  TerminalOptions options;
+  options.input_fd = null_fd;
+  options.output_fd = null_fd;
+  options.plain_fd = null_fd;
+  options.fallback_rows = 30;
+  {
+    TerminalFrontEnd front_end(options);
+    EXPECT_EQ(front_end.display_rows(), 30);
+  }
+  close(null_fd);
+}
+
+}  // namespace

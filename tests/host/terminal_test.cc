@@ -1,0 +1,233 @@
+// The renderer drawing into a file as xterm-256color: what it writes, and
+// how little it writes for small changes; and the attribute styles it uses.
+#include "platform/host/terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/host/terminal_style.h"
+
+namespace {
+
+constexpr int ROWS = 25;
+constexpr int COLUMNS = TerminalRenderer::COLUMNS;
+constexpr const char* FILLER = ", a line of text that runs on to the right edge of the screen.";
+
+// An 80x25 page of cells, each row with its own text.
+class Page {
+ public:
+  Page() : cells_(ROWS * COLUMNS * 2) {
+    for (int row = 0; row < ROWS; ++row) set_row(row, "Row " + std::to_string(row) + " of the page" + FILLER, 0x1E);
+  }
+  void set_row(int row, const std::string& text, std::uint8_t attribute) {
+    for (int column = 0; column < COLUMNS; ++column) {
+      char c = column < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(column)] : ' ';
+      set(row, column, static_cast<std::uint8_t>(c), attribute);
+    }
+  }
+  void set(int row, int column, std::uint8_t character, std::uint8_t attribute) {
+    std::size_t at = static_cast<std::size_t>(row * COLUMNS + column) * 2;
+    cells_[at] = character;
+    cells_[at + 1] = attribute;
+  }
+  // The text rows 1..23 move up one row and row 23 gets a new line.
+  void scroll_text_up(const std::string& new_line) {
+    for (int row = 1; row < ROWS - 2; ++row) {
+      std::copy_n(&cells_[static_cast<std::size_t>((row + 1) * COLUMNS * 2)], COLUMNS * 2,
+                  &cells_[static_cast<std::size_t>(row * COLUMNS * 2)]);
+    }
+    set_row(ROWS - 2, new_line, 0x1E);
+  }
+  CellGridView view(int cursor_column = 0, int cursor_row = ROWS - 1, bool cursor_visible = false) const {
+    return {cells_.data(), ROWS, false, true, cursor_column, cursor_row, cursor_visible};
+  }
+
+ private:
+  std::vector<std::uint8_t> cells_;
+};
+
+class RendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    char name[] = "/tmp/host_renderer_XXXXXX";
+    output_ = mkstemp(name);
+    ASSERT_GE(output_, 0);
+    unlink(name);
+    input_ = open("/dev/null", O_RDONLY);
+    ASSERT_GE(input_, 0);
+  }
+  void TearDown() override {
+    close(output_);
+    close(input_);
+  }
+  // Bytes written since the last call.
+  long written() {
+    struct stat status {};
+    fstat(output_, &status);
+    long now = static_cast<long>(status.st_size);
+    long delta = now - counted_;
+    counted_ = now;
+    return delta;
+  }
+  // Everything written so far.
+  std::string output_text() {
+    struct stat status {};
+    fstat(output_, &status);
+    std::string text(static_cast<std::size_t>(status.st_size), '\0');
+    EXPECT_EQ(pread(output_, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    return text;
+  }
+
+  int output_ = -1;
+  int input_ = -1;
+  long counted_ = 0;
+};
+
+TEST_F(RendererTest, NothingIsWrittenBeforeTheFirstRender) {
+  {
+    TerminalRenderer renderer(output_, input_, "xterm-256color");
+    EXPECT_FALSE(renderer.started());
+  }
+  EXPECT_EQ(written(), 0);
+}
+
+TEST_F(RendererTest, DrawsOnlyWhatChanged) {
+  TerminalRenderer renderer(output_, input_, "xterm-256color");
+  Page page;
+  page.set(0, 0, 0xC4, 0x1E);  // a box-drawing line
+  renderer.render(page.view());
+  long first = written();
+  EXPECT_GT(first, ROWS * COLUMNS);
+  std::string text = output_text();
+  EXPECT_NE(text.find("\x1b[?1049h"), std::string::npos) << "alternate screen";
+  EXPECT_NE(text.find("Row 7 of the page"), std::string::npos);
+  EXPECT_NE(text.find("\xe2\x94\x80"), std::string::npos) << "box drawing as Unicode";
+
+  renderer.render(page.view());
+  EXPECT_EQ(written(), 0) << "unchanged page";
+
+  page.set(12, 40, 'X', 0x1E);
+  renderer.render(page.view());
+  long one_cell = written();
+  EXPECT_GT(one_cell, 0);
+  EXPECT_LT(one_cell, 40);
+
+  renderer.render(page.view(10, 5, true));
+  long cursor_only = written();
+  EXPECT_GT(cursor_only, 0);
+  EXPECT_LT(cursor_only, 40);
+  renderer.render(page.view(10, 5, true));
+  EXPECT_EQ(written(), 0) << "unchanged page and cursor";
+}
+
+TEST_F(RendererTest, OneLineScrollCostsAboutOneLine) {
+  TerminalRenderer renderer(output_, input_, "xterm-256color");
+  Page page;
+  renderer.render(page.view());
+  long full_page = written();
+  page.scroll_text_up(std::string("A new line at the bottom of the text") + FILLER);
+  renderer.render(page.view());
+  long scroll = written();
+  EXPECT_GT(scroll, 0);
+  EXPECT_LT(scroll, full_page / 5) << "full page " << full_page;
+}
+
+TEST_F(RendererTest, SuspendAndResumeRepaintTheWholePage) {
+  TerminalRenderer renderer(output_, input_, "xterm-256color");
+  Page page;
+  renderer.render(page.view());
+  long full_page = written();
+  renderer.suspend();
+  EXPECT_NE(output_text().rfind("\x1b[?1049l"), std::string::npos) << "alternate screen left";
+  renderer.render(page.view());  // a suspended screen is not drawn
+  written();
+  renderer.resume();
+  EXPECT_GT(written(), full_page / 2);
+  renderer.render(page.view());
+  EXPECT_EQ(written(), 0);
+  renderer.close();
+  renderer.render(page.view());
+  EXPECT_GT(written(), 0);  // endwin's bytes only
+  renderer.render(page.view());
+  EXPECT_EQ(written(), 0) << "closed for good";
+}
+
+TEST_F(RendererTest, MoreRowsThanTheTerminalShowTheTopRows) {
+  TerminalRenderer renderer(output_, input_, "xterm-256color", 10);
+  Page page;
+  page.set_row(20, "Hidden row", 0x07);
+  renderer.render(page.view(0, 20, true));
+  std::string text = output_text();
+  EXPECT_NE(text.find("Row 9 of the page"), std::string::npos);
+  EXPECT_EQ(text.find("Row 10 of the page"), std::string::npos);
+  page.set_row(20, "Still hidden", 0x07);
+  written();
+  renderer.render(page.view(0, 20, true));
+  EXPECT_EQ(written(), 0);
+}
+
+TEST_F(RendererTest, AsciiStandInsWithoutUnicodeLocale) {
+  setenv("LC_ALL", "C", 1);
+  TerminalRenderer renderer(output_, input_, "xterm-256color");
+  Page page;
+  page.set(0, 0, 0xC4, 0x1E);
+  renderer.render(page.view());
+  written();
+  std::string text = output_text();
+  EXPECT_EQ(text.find("\xe2\x94\x80"), std::string::npos);
+  EXPECT_NE(text.find("-ow 0 of"), std::string::npos) << "the line drawn as -";
+}
+
+struct StyleCase {
+  std::uint8_t attribute;
+  AttributeMode mode;
+  TerminalStyle style;
+};
+
+TEST(TerminalStyleTest, AttributesByMode) {
+  const AttributeMode colour16{false, true, 256};
+  const AttributeMode colour16_bright{false, false, 256};
+  const AttributeMode colour8{false, true, 8};
+  const AttributeMode colour8_bright{false, false, 8};
+  const AttributeMode mono{true, true, 256};
+  const AttributeMode mono_steady{true, false, 256};
+  const TerminalStyle invisible{-1, -1, false, false, false, false, true};
+  const StyleCase cases[] = {
+      // foreground, background (terminal numbers: red 1, blue 4), bold, blink, underline, reverse, invisible
+      {0x07, colour16, {7, 0, false, false, false, false, false}},
+      {0x1F, colour16, {15, 4, false, false, false, false, false}},
+      {0x4E, colour16, {11, 1, false, false, false, false, false}},
+      {0x9E, colour16, {11, 4, false, true, false, false, false}},
+      {0x9E, colour16_bright, {11, 12, false, false, false, false, false}},
+      {0x9E, colour8, {3, 4, true, true, false, false, false}},
+      {0x9E, colour8_bright, {3, 4, true, false, false, false, false}},
+      {0x3C, colour8, {1, 6, true, false, false, false, false}},
+      {0x07, mono, {-1, -1, false, false, false, false, false}},
+      {0x0F, mono, {-1, -1, true, false, false, false, false}},
+      {0x01, mono, {-1, -1, false, false, true, false, false}},
+      {0x09, mono, {-1, -1, true, false, true, false, false}},
+      {0x70, mono, {-1, -1, false, false, false, true, false}},
+      {0x78, mono, {-1, -1, true, false, false, true, false}},
+      {0xF0, mono, {-1, -1, false, true, false, true, false}},
+      {0x87, mono, {-1, -1, false, true, false, false, false}},
+      {0x87, mono_steady, {-1, -1, false, false, false, false, false}},
+      {0x00, mono, invisible},
+      {0x08, mono, invisible},
+      {0x80, mono, invisible},
+      {0x88, mono, invisible},
+  };
+  for (const StyleCase& c : cases) {
+    EXPECT_EQ(style_for_attribute(c.attribute, c.mode), c.style)
+        << std::hex << int{c.attribute} << " mono " << c.mode.monochrome << " blink " << c.mode.blink
+        << " colours " << std::dec << c.mode.colours;
+  }
+}
+
+}  // namespace
