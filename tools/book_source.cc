@@ -1,0 +1,299 @@
+// Reading a book source into the builder.
+#include "tools/book_source.h"
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "platform/host/cp437.h"
+
+namespace {
+
+// The inline marks of a text line and the bytes they stand for.
+struct Mark {
+  std::string_view text;
+  char byte;
+};
+constexpr std::array<Mark, 6> MARKS = {{
+    {"<u>", CTRL_UNDERLINE_ON},
+    {"</u>", CTRL_UNDERLINE_OFF},
+    {"<b>", CTRL_BOLD_ON},
+    {"</b>", CTRL_BOLD_OFF},
+    {"<i>", CTRL_ITALIC_ON},
+    {"</i>", CTRL_ITALIC_OFF},
+}};
+
+// The escapes after a backslash, other than \xHH.
+struct Escape {
+  char letter;
+  char byte;
+};
+constexpr std::array<Escape, 7> ESCAPES = {{
+    {'t', TAB_CHAR},
+    {'f', FORM_FEED},
+    {'p', static_cast<char>(PAGE_MARK)},
+    {'\\', '\\'},
+    {'<', '<'},
+    {'@', '@'},
+    {' ', ' '},
+}};
+
+// Code page 437 bytes that a line reads as something other than a glyph;
+// a Unicode character that maps to one of them is refused, so that no
+// picture character turns into a highlight switch by accident.
+constexpr bool has_line_meaning(int b) {
+  return is_control_byte(static_cast<Byte>(b)) || b == TAB_CHAR || b == FORM_FEED || b == LINE_END ||
+         b == PAGE_MARK;
+}
+
+std::string hex(unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*X", digits, value);
+  return text;
+}
+
+// Decodes one UTF-8 character at s[i]; advances i. Empty on bad UTF-8.
+std::optional<char32_t> next_code_point(std::string_view s, std::size_t& i) {
+  const unsigned char first = static_cast<unsigned char>(s[i]);
+  int extra = 0;
+  char32_t c = 0;
+  if (first < 0x80) {
+    c = first;
+  } else if ((first & 0xE0) == 0xC0) {
+    extra = 1;
+    c = first & 0x1Fu;
+  } else if ((first & 0xF0) == 0xE0) {
+    extra = 2;
+    c = first & 0x0Fu;
+  } else if ((first & 0xF8) == 0xF0) {
+    extra = 3;
+    c = first & 0x07u;
+  } else {
+    return std::nullopt;
+  }
+  if (i + static_cast<std::size_t>(extra) >= s.size()) return std::nullopt;
+  for (int k = 1; k <= extra; ++k) {
+    const unsigned char next = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (next & 0x3Fu);
+  }
+  static constexpr char32_t SMALLEST[] = {0, 0x80, 0x800, 0x10000};
+  if (c < SMALLEST[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  i += static_cast<std::size_t>(extra) + 1;
+  return c;
+}
+
+// Turns the text of a line or a header field into code page 437 bytes.
+// Marks are read only in lines of the book.
+bool decode_text(std::string_view in, bool marks, std::string& out, std::string& error) {
+  out.clear();
+  for (std::size_t i = 0; i < in.size();) {
+    const char c = in[i];
+    if (marks && c == '<') {
+      bool matched = false;
+      for (const Mark& mark : MARKS) {
+        if (in.substr(i, mark.text.size()) == mark.text) {
+          out.push_back(mark.byte);
+          i += mark.text.size();
+          matched = true;
+          break;
+        }
+      }
+      if (matched) continue;
+    }
+    if (c == '\\') {
+      if (i + 1 >= in.size()) {
+        error = "a backslash at the end of the line (write \\\\ for a backslash)";
+        return false;
+      }
+      const char letter = in[i + 1];
+      if (letter == 'x') {
+        const std::string digits(in.substr(i + 2, 2));
+        if (digits.size() != 2 || !std::isxdigit(static_cast<unsigned char>(digits[0])) ||
+            !std::isxdigit(static_cast<unsigned char>(digits[1]))) {
+          error = "\\x needs two hexadecimal digits";
+          return false;
+        }
+        const int b = std::stoi(digits, nullptr, 16);
+        if (b == LINE_END) {
+          error = "byte 13 ends a line and cannot stand inside one";
+          return false;
+        }
+        out.push_back(static_cast<char>(b));
+        i += 4;
+        continue;
+      }
+      bool known = false;
+      for (const Escape& escape : ESCAPES) {
+        if (escape.letter == letter) {
+          out.push_back(escape.byte);
+          known = true;
+          break;
+        }
+      }
+      if (!known) {
+        error = std::string("unknown escape \\") + letter;
+        return false;
+      }
+      i += 2;
+      continue;
+    }
+    if (static_cast<unsigned char>(c) == PAGE_MARK) {
+      error = "'~' is byte 126, the page mark, which the viewer never shows; write \\p for a page mark";
+      return false;
+    }
+    if (static_cast<unsigned char>(c) == LINE_END) {
+      error = "byte 13 ends a line and cannot stand inside one";
+      return false;
+    }
+    if (static_cast<unsigned char>(c) < 0x80) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    const std::optional<char32_t> code_point = next_code_point(in, i);
+    if (!code_point) {
+      error = "the line is not valid UTF-8";
+      return false;
+    }
+    const int b = unicode_to_cp437(*code_point);
+    if (b < 0) {
+      error = "U+" + hex(static_cast<unsigned>(*code_point), 4) + " has no code page 437 character";
+      return false;
+    }
+    if (has_line_meaning(b)) {
+      error = "U+" + hex(static_cast<unsigned>(*code_point), 4) + " is byte " + std::to_string(b) +
+              ", which a line reads as no character; write \\x" + hex(static_cast<unsigned>(b), 2) +
+              " if that byte is meant";
+      return false;
+    }
+    out.push_back(static_cast<char>(b));
+  }
+  return true;
+}
+
+// A whole decimal number, or nothing.
+std::optional<int> number_of(std::string_view text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// The value of @output: the words print and file, or none.
+std::optional<int> output_options_of(std::string_view text) {
+  int options = 0;
+  bool none = false;
+  while (!text.empty()) {
+    const std::size_t end = text.find(' ');
+    const std::string_view word = text.substr(0, end);
+    if (word == "print")
+      options |= OUTPUT_PRINT_ONLY;
+    else if (word == "file")
+      options |= OUTPUT_FILE_ONLY;
+    else if (word == "none")
+      none = true;
+    else if (!word.empty())
+      return std::nullopt;
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  if (none && options != 0) return std::nullopt;
+  if (!none && options == 0) return std::nullopt;
+  return options;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// Reads one directive line (without its "@").
+void read_directive(std::string_view line, std::uint32_t at, BookBuilder& builder,
+                    std::vector<BookProblem>& problems) {
+  const std::size_t space = line.find_first_of(" \t");
+  const std::string name(line.substr(0, space));
+  const std::string_view value = trimmed(space == std::string_view::npos ? std::string_view() : line.substr(space));
+  if (name.empty() || name[0] == '#') return;  // a comment
+
+  auto text_value = [&](std::string& out) {
+    std::string error;
+    if (decode_text(value, false, out, error)) return true;
+    problems.push_back({at, error});
+    return false;
+  };
+  auto number_value = [&](void (BookBuilder::*set)(int, std::uint32_t)) {
+    if (const std::optional<int> n = number_of(value))
+      (builder.*set)(*n, at);
+    else
+      problems.push_back({at, "@" + name + " needs a whole number"});
+  };
+
+  std::string text;
+  if (name == "title") {
+    if (text_value(text)) builder.set_title(text, at);
+  } else if (name == "heading") {
+    if (text_value(text)) builder.add_menu_heading(text, at);
+  } else if (name == "info") {
+    if (text_value(text)) builder.add_info_line(text, at);
+  } else if (name == "section") {
+    if (value.empty())
+      builder.start_untitled_section(at);
+    else if (text_value(text))
+      builder.start_section(text, at);
+  } else if (name == "margin") {
+    number_value(&BookBuilder::set_margin);
+  } else if (name == "colours") {
+    number_value(&BookBuilder::set_colour_scheme);
+  } else if (name == "menu-style") {
+    number_value(&BookBuilder::set_menu_style);
+  } else if (name == "output") {
+    if (const std::optional<int> options = output_options_of(value))
+      builder.set_output_options(*options, at);
+    else
+      problems.push_back({at, "@output takes print, file, print file, or none"});
+  } else if (name == "packing") {
+    if (value == "auto")
+      builder.set_packing(Packing::automatic);
+    else if (value == "on")
+      builder.set_packing(Packing::always);
+    else if (value == "off")
+      builder.set_packing(Packing::never);
+    else
+      problems.push_back({at, "@packing takes auto, on or off"});
+  } else {
+    problems.push_back({at, "unknown directive @" + name});
+  }
+}
+
+}  // namespace
+
+// Line by line; a final line end adds no line.
+std::vector<BookProblem> read_book_source(std::string_view source, BookBuilder& builder) {
+  std::vector<BookProblem> problems;
+  if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3);
+  std::uint32_t at = 0;
+  while (!source.empty()) {
+    ++at;
+    const std::size_t end = source.find('\n');
+    std::string_view line = source.substr(0, end);
+    source = end == std::string_view::npos ? std::string_view() : source.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() && line[0] == '@') {
+      read_directive(line.substr(1), at, builder, problems);
+      continue;
+    }
+    std::string bytes;
+    std::string error;
+    if (decode_text(line, true, bytes, error))
+      builder.add_line(bytes, at);
+    else
+      problems.push_back({at, error});
+  }
+  return problems;
+}
