@@ -1,0 +1,5 @@
+// Printing. The command itself joins later.
+#include "viewer/print.h"
+
+// The P command.
+void print_text() {}

@@ -1,0 +1,5 @@
+// Printing the book, a section or the screen.
+#pragma once
+
+// The P command.
+void print_text();
