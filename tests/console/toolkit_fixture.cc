@@ -70,16 +70,6 @@ void fill_with_pattern() {
     }
 }
 
-std::string trimmed_screen(Byte first, Byte last) {
-  std::string text;
-  for (unsigned row = first; row <= last; ++row) {
-    std::string line = screen_row(static_cast<Byte>(row));
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line + '\n';
-  }
-  return text;
-}
-
 std::string hex_cells(Byte attribute, int count) {
   char hex[3];
   std::snprintf(hex, sizeof hex, "%02X", attribute);

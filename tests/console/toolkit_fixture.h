@@ -34,8 +34,6 @@ void push_keys(const std::vector<PcKey>& keys);
 // Every cell of the screen in a pattern of distinct characters and attributes.
 void fill_with_pattern();
 
-// Rows first..last of screen_text with the blanks at their ends cut off.
-std::string trimmed_screen(Byte first, Byte last);
 // count cells of one attribute as screen_attributes shows them.
 std::string hex_cells(Byte attribute, int count);
 // "mono", "cga", "ega" or "vga", for test names.

@@ -18,17 +18,6 @@
 
 namespace {
 
-// Rows first..last of the screen, trailing blanks cut, each ended by '\n'.
-std::string trimmed_rows(Byte first, Byte last) {
-  std::string text;
-  for (unsigned row = first; row <= last; ++row) {
-    std::string line = screen_row(static_cast<Byte>(row));
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line + '\n';
-  }
-  return text;
-}
-
 // Every row of page 0 filled with its own letter: row 1 'a', row 2 'b', ...
 void letter_rows() {
   for (unsigned row = 0; row < video_state().rows; ++row)
@@ -76,7 +65,7 @@ TEST_F(ConsoleTest, OutputWrapsAtTheRightEdgeAndScrollsTheWindowOnly) {
   for (unsigned i = 0; i < 25 * 80; ++i) address_space()[0xB8000 + 2 * i] = '.';
   console_window(3, 2, 7, 4);
   write_text("ABCDEFGHIJKLMNOPQ");
-  EXPECT_EQ(trimmed_rows(1, 5),
+  EXPECT_EQ(trimmed_screen(1, 5),
             "................................................................................\n"
             "..FGHIJ.........................................................................\n"
             "..KLMNO.........................................................................\n"
@@ -89,7 +78,7 @@ TEST_F(ConsoleTest, OutputWrapsAtTheRightEdgeAndScrollsTheWindowOnly) {
 TEST_F(ConsoleTest, ControlCharactersMoveTheCursor) {
   console_clear_screen();
   write_text("AB\rC\r\nxy\b\bZ\b\b\b");
-  EXPECT_EQ(trimmed_rows(1, 2), "CB\nZy\n");
+  EXPECT_EQ(trimmed_screen(1, 2), "CB\nZy\n");
   EXPECT_EQ(console_where_x(), 1);
   EXPECT_EQ(console_where_y(), 2);
 }
@@ -100,7 +89,7 @@ TEST_F(ConsoleTest, InsertAndDeleteLineMoveRowsInsideTheWindowOnly) {
   console_goto_xy(1, 2);  // screen row 3
   console_attr = 0x1E;
   console_insert_line();
-  EXPECT_EQ(trimmed_rows(1, 6),
+  EXPECT_EQ(trimmed_screen(1, 6),
             "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"
             "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
             "cc    cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc\n"
@@ -111,7 +100,7 @@ TEST_F(ConsoleTest, InsertAndDeleteLineMoveRowsInsideTheWindowOnly) {
   EXPECT_EQ(cell_attribute(7, 3), 0x07);
   console_delete_line();
   console_delete_line();
-  EXPECT_EQ(trimmed_rows(2, 6),
+  EXPECT_EQ(trimmed_screen(2, 6),
             "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
             "ccddddcccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc\n"
             "dd    dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd\n"
@@ -126,7 +115,7 @@ TEST_F(ConsoleTest, ClearScreenBlanksTheWindowInConsoleAttr) {
   console_attr = 0x4F;
   console_goto_xy(2, 2);
   console_clear_screen();
-  EXPECT_EQ(trimmed_rows(1, 4),
+  EXPECT_EQ(trimmed_screen(1, 4),
             "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"
             "b  bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
             "c  ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc\n"

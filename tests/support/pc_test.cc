@@ -55,6 +55,16 @@ std::string screen_text(Byte first, Byte last) {
   return text;
 }
 
+std::string trimmed_screen(Byte first, Byte last) {
+  std::string text;
+  for (unsigned row = first; row <= resolve_last(last); ++row) {
+    std::string line = screen_row(static_cast<Byte>(row));
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + '\n';
+  }
+  return text;
+}
+
 std::string screen_attributes(Byte first, Byte last) {
   std::string text;
   for (unsigned row = first; row <= resolve_last(last); ++row) {

@@ -21,6 +21,8 @@ HeadlessFrontEnd& headless();
 std::string screen_text(Byte first = 1, Byte last = 0);
 // One row's characters, UTF-8.
 std::string screen_row(Byte row);
+// As screen_text, with the blanks at the end of each row left off.
+std::string trimmed_screen(Byte first, Byte last);
 // The attributes of rows first..last, two hex digits a cell, rows ended by '\n'.
 std::string screen_attributes(Byte first = 1, Byte last = 0);
 // Attribute and character of one cell (1-based column and row).
