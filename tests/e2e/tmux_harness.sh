@@ -137,4 +137,69 @@ e2e_finish() {
   echo "e2e: $E2E_FAILURES check(s) failed"
   exit 1
 }
+
+# The pane's screen with its SGR attributes (capture-pane -e).
+e2e_screen_sgr() { e2e_tmux capture-pane -p -e -N -t e2e; }
+
+# e2e_row N [-e]: row N (1-based) of the screen, with -e its attributes too.
+e2e_row() {
+  if [ "${2:-}" = "-e" ]; then e2e_screen_sgr | sed -n "$1p"; else e2e_screen | sed -n "$1p"; fi
+}
+
+# The cursor as "column row shown" (1-based; shown 1 or 0).
+e2e_cursor() {
+  e2e_tmux display -p -t e2e '#{cursor_x} #{cursor_y} #{cursor_flag}' 2>/dev/null |
+    { read -r x y shown; echo "$((x + 1)) $((y + 1)) $shown"; }
+}
+
+# e2e_pad80: every line of stdin padded with blanks to 80 columns. A cell
+# that the terminal erased rather than wrote blank is missing from a
+# capture; padding makes the two look alike, as they do on the screen.
+e2e_pad80() {
+  local line blanks
+  blanks=$(printf '%80s' "")
+  while IFS= read -r line || [ -n "$line" ]; do
+    if ((${#line} < 80)); then line+=${blanks:${#line}}; fi
+    printf '%s\n' "$line"
+  done
+}
+
+# The pane's screen as text with every row padded to 80 columns.
+e2e_screen_padded() { e2e_screen | e2e_pad80; }
+
+# e2e_expect_padded NAME EXPECTED_TEXT: the whole screen, rows padded to 80
+# columns, equals EXPECTED_TEXT padded alike.
+e2e_expect_padded() {
+  e2e_expect_eq "screen $1" "$(printf '%s\n' "$2" | e2e_pad80)" "$(e2e_screen_padded)"
+}
+
+# e2e_expect_screen_within NAME EXPECTED [SECONDS]: waits until the whole
+# screen equals EXPECTED, rows padded to 80 columns on both sides; on a
+# timeout it fails with the difference.
+e2e_expect_screen_within() {
+  local limit=${3:-3} i expected
+  expected=$(printf '%s\n' "$2" | e2e_pad80)
+  for i in $(seq 1 $((limit * 50))); do
+    [ "$(e2e_screen_padded)" = "$expected" ] && return 0
+    sleep 0.02
+  done
+  e2e_expect_padded "$1" "$2"
+}
+
+# e2e_quiet: gives a key that changes nothing time to be read and handled.
+e2e_quiet() { sleep 0.15; e2e_settle; }
+
+# e2e_start_logged TERM ROWS LOG COMMAND...: as e2e_start, with every byte
+# the program writes to its terminal appended to LOG from its first byte.
+e2e_start_logged() {
+  local term=$1 rows=$2 log=$3 go
+  shift 3
+  go=$(mktemp -u "${TMPDIR:-/tmp}/bookview-e2e-go.XXXXXX")
+  # The command waits for the go file, so that the log is open first.
+  e2e_start "$term" "$rows" sh -c 'while [ ! -e "$0" ]; do sleep 0.01; done; rm -f "$0"; exec "$@"' "$go" "$@"
+  : >"$log"
+  e2e_tmux pipe-pane -t e2e "cat >>'$log'"
+  touch "$go"
+}
+
 trap 'e2e_stop' EXIT
