@@ -207,9 +207,18 @@ std::optional<int> output_options_of(std::string_view text) {
   return options;
 }
 
+// Whether the last character of text is escaped: an odd run of backslashes before it.
+bool last_is_escaped(std::string_view text) {
+  std::size_t backslashes = 0;
+  for (std::size_t i = text.size() - 1; i > 0 && text[i - 1] == '\\'; --i) ++backslashes;
+  return backslashes % 2 == 1;
+}
+
+// The text without the blanks around it; an escaped blank at the end stays.
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t') && !last_is_escaped(text))
+    text.remove_suffix(1);
   return text;
 }
 

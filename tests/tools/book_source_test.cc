@@ -82,6 +82,8 @@ TEST(BookSource, DirectivesFillTheHeader) {
       "@heading First heading\n"
       "@heading \\ indented\n"
       "@info Info line with <b> kept as it is\n"
+      "@info padded   \\ \n"
+      "@info ends in a backslash \\\\ \n"
       "@section Introduction\n"
       "line 1\n"
       "@section Second part\n"
@@ -101,6 +103,8 @@ TEST(BookSource, DirectivesFillTheHeader) {
   EXPECT_EQ(header_menu_heading(1), "First heading");
   EXPECT_EQ(header_menu_heading(2), " indented");
   EXPECT_EQ(header_info_line(1), "Info line with <b> kept as it is");
+  EXPECT_EQ(header_info_line(2), "padded    ");
+  EXPECT_EQ(header_info_line(3), "ends in a backslash \\");
   EXPECT_EQ(header_section_title_count(), 2);
   EXPECT_EQ(header_section_title(2), "Second part");
   EXPECT_EQ(header_section_count(), 3);
