@@ -31,12 +31,14 @@ sh -c 'echo \$\$ >"$E2E_DIR/pid"; exec "\$0" "\$@"' $(cat "$E2E_DIR/command")
 echo \$? >"$E2E_DIR/exit.tmp"
 stty -g >"$E2E_DIR/stty.after"
 mv "$E2E_DIR/exit.tmp" "$E2E_DIR/exit"
+# Keep the pane alive, so that its screen stays as the program left it.
+exec sleep 600
 WRAP
   cat >"$E2E_DIR/tmux.conf" <<CONF
 set -g default-terminal "$term"
 set -g status off
 set -g remain-on-exit on
-set -g history-limit 0
+
 CONF
   e2e_tmux -f "$E2E_DIR/tmux.conf" new-session -d -x 80 -y "$rows" -s e2e \
     "env LANG=C.UTF-8 LC_ALL=C.UTF-8 ${E2E_ENV:-} sh $E2E_DIR/wrapper.sh"

@@ -185,4 +185,15 @@ for way in C-c TERM HUP; do
   ends_with "$want" "$way"
 done
 
+# ---- A heap too small for the Info box: runtime error 203, the exit chain
+# run and the terminal put back, the error line left on the terminal.
+model_load "$E2E_BOOKS/small.book"
+E2E_ENV="BOOKVIEW_HEAP=512" e2e_start tmux-256color 25 "$work/small"
+e2e_expect_screen_within "the first page on a small heap" "$(model_page 1 0)"
+e2e_keys i
+e2e_expect_eq "exit code after the Info box on a full heap" 203 "$(e2e_wait_exit)"
+e2e_expect_contains "the error line" "Runtime error 203."
+e2e_tty_restored
+e2e_stop
+
 e2e_finish
