@@ -99,23 +99,28 @@ class PtyTest : public ::testing::Test {
     return view;
   }
 
+  // Appends what the master side has to read within the timeout.
+  void drain_master(std::string& into, int timeout_ms) const {
+    pollfd watched{master_, POLLIN, 0};
+    if (poll(&watched, 1, timeout_ms) <= 0) return;
+    char buffer[4096];
+    ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got > 0) into.append(buffer, static_cast<std::size_t>(got));
+    else std::this_thread::sleep_for(5ms);
+  }
+
   int master_ = -1;
   int slave_ = -1;
   termios original_{};
 
  private:
   void read_master() {
-    char buffer[4096];
+    std::string chunk;
     while (!stop_) {
-      pollfd watched{master_, POLLIN, 0};
-      if (poll(&watched, 1, 20) <= 0) continue;
-      ssize_t got = read(master_, buffer, sizeof buffer);
-      if (got <= 0) {
-        std::this_thread::sleep_for(5ms);
-        continue;
-      }
+      chunk.clear();
+      drain_master(chunk, 20);
       std::lock_guard<std::mutex> lock(mutex_);
-      output_.append(buffer, static_cast<std::size_t>(got));
+      output_ += chunk;
     }
   }
 
@@ -214,8 +219,12 @@ TEST_F(PtyTest, TerminateSignalBecomesAnEvent) {
   EXPECT_TRUE(same_settings(settings(), original_));
 }
 
-// A crash with the screen taken still gives the terminal back.
+// A crash with the screen taken still gives the terminal back. No other
+// thread may live across the fork (the child would inherit its locks), so
+// the parent drains the pseudo-terminal itself while it waits, and gives up
+// on a child that does not end.
 TEST_F(PtyTest, FatalSignalPutsTheTerminalBack) {
+  stop_reader();
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -225,11 +234,24 @@ TEST_F(PtyTest, FatalSignalPutsTheTerminalBack) {
     raise(SIGABRT);
     _exit(0);
   }
+  std::string output;
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  pid_t ended = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (ended == 0 && std::chrono::steady_clock::now() < deadline) {
+    drain_master(output, 20);
+    ended = waitpid(child, &status, WNOHANG);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the child did not end";
+  }
+  drain_master(output, 20);
+  ASSERT_EQ(ended, child);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
   EXPECT_TRUE(same_settings(settings(), original_));
-  EXPECT_NE(screen_output().find("\x1b[?1049l"), std::string::npos) << "alternate screen left";
+  EXPECT_NE(output.find("\x1b[?1049l"), std::string::npos) << "alternate screen left";
 }
 
 TEST_F(PtyTest, TerminalGoneEndsAsAHangup) {
