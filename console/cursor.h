@@ -25,7 +25,8 @@ void set_cursor_shape(Byte start, Byte end);
 void cursor_on();
 // The hidden cursor shape: start line above end line.
 void cursor_off();
-// Module start-up, after the video module: shadow colours, normal cursor.
+// Module start-up, after the video module: shadow colours and the start line
+// of the adapter's normal cursor (the cursor itself is left as it is).
 void init_window_module();
 
 // Back to the state before init_window_module.

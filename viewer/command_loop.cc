@@ -226,7 +226,7 @@ void go_to_first_line() {
 // The book's last line on the last text row.
 void go_to_end() {
   if (text_rows() >= line_count) return;
-  set_top_line(line_count - page_step());
+  set_top_line(line_count - std::max(text_rows() - 1, 0));
   draw_text_page();
 }
 
@@ -251,7 +251,8 @@ void quit_prompt() {
   question.attribute = make_attribute(7, 0);
   question.cursor_back = 3;
   question.plain_only = false;
-  if (ask_bottom_row_question(question) == 'Y') {
+  command_key = ask_bottom_row_question(question);
+  if (command_key == 'Y') {
     leave_viewer_screen();
     halt_program(0);
   }

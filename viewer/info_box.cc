@@ -22,7 +22,7 @@ void show_info_box() {
   open_window(INFO_BOX_LEFT, INFO_BOX_TOP, INFO_BOX_RIGHT, INFO_BOX_BOTTOM, fg, bg, SINGLE_FRAME);
   console_attr = make_attribute(fg, bg);
   Byte lines = header_info_line_count();
-  for (Byte i = 1; i <= lines; ++i)
+  for (int i = 1; i <= lines; ++i)
     write_coloured_centred(INFO_TEXT_LEFT, INFO_TEXT_RIGHT, static_cast<Byte>(INFO_BOX_TOP + 1 + i), fg, bg,
                            header_info_line(i));
   read_key();

@@ -118,7 +118,8 @@ void draw_line(Word n, Byte row) {
       col = 1;
     } else {
       col = sum - h + 1;
-      write_blanks(1, row, text_attr, col - 1);
+      // A margin wider than the row must not blank the row below.
+      write_blanks(1, row, text_attr, std::min(col - 1, SCREEN_COLUMNS));
     }
   }
   if (!shifted_past_end) {
@@ -203,8 +204,10 @@ void draw_status_bars() {
 void draw_position_fields() {
   Word last = static_cast<Word>(lines_above + screen_rows - 2);
   if (last > line_count) last = line_count;
-  Real fraction = real_divide(real_from_integer(last), real_from_integer(line_count));
-  Word percent = static_cast<Word>(real_round(real_multiply(fraction, 100.0)));
+  // Multiplied before the division, so an exact half such as 23 of 40 lines
+  // stays exact (57.5, not 57.4999...) and rounds up.
+  Real hundredfold = real_multiply(real_from_integer(last), 100.0);
+  Word percent = static_cast<Word>(real_round(real_divide(hundredfold, real_from_integer(line_count))));
   String fields = number_to_text(last, 5) + number_to_text(percent, 4);
   fields.append("%");
   write_cells(POSITION_FIELD_COLUMN, screen_rows, bar_attr, fields);

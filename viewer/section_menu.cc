@@ -111,7 +111,7 @@ void draw_heading_band(const MenuColours& colours) {
   if (headings == 0) return;
   Byte attribute = make_attribute(colours.band_colour, colours.menu_bg);
   write_cells(1, 1, attribute, band_row(UPPER_HALF_BLOCK));
-  for (Byte k = 1; k <= headings; ++k) {
+  for (int k = 1; k <= headings; ++k) {
     write_cells(1, static_cast<Byte>(k + 1), attribute, band_row(' '));
     write_coloured_centred(1, 80, static_cast<Byte>(k + 1), YELLOW, colours.menu_bg, header_menu_heading(k));
   }
@@ -126,7 +126,7 @@ void draw_menu_entry(const MenuLayout& layout, Byte attribute) {
 
 // The three-column limit: every title cut to 22 characters in the header.
 void cut_titles_for_three_columns(Byte n) {
-  for (Byte i = 1; i <= n; ++i) {
+  for (int i = 1; i <= n; ++i) {
     ShortString<SECTION_TITLE_LENGTH> title = header_section_title(i);
     title.set_length(std::min<std::size_t>(title.length(), MENU_TITLE_MAX_3COL));
     set_header_section_title(i, title);
@@ -255,14 +255,14 @@ Byte menu_sideways(const MenuLayout& layout, Byte n, Byte s, bool right) {
 void pad_menu_entries() {
   Byte n = header_section_title_count();
   Byte longest = 0;
-  for (Byte i = 1; i <= n; ++i) {
+  for (int i = 1; i <= n; ++i) {
     ShortString<SECTION_TITLE_LENGTH> title = header_section_title(i);
     while (!title.empty() && title[title.length()] == ' ') title.set_length(title.length() - 1u);
     set_header_section_title(i, title);
     longest = std::max(longest, title.length());
   }
   menu_entry_width = longest;
-  for (Byte i = 1; i <= n; ++i) {
+  for (int i = 1; i <= n; ++i) {
     ShortString<SECTION_TITLE_LENGTH> title = header_section_title(i);
     title.append(fill_text(' ', static_cast<Byte>(longest - title.length())));
     set_header_section_title(i, title);

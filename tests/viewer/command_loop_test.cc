@@ -15,6 +15,7 @@
 #include "viewer/colours.h"
 #include "viewer/command_loop.h"
 #include "viewer/find.h"
+#include "viewer/screen.h"
 #include "viewer/startup.h"
 #include "viewer/viewer_state.h"
 
@@ -72,6 +73,26 @@ TEST(Paging, KeysMoveTheTopLine) {
     press({c.key});
     EXPECT_EQ(top_line, c.expected_top);
     EXPECT_EQ(lines_above, c.expected_top - 1);
+  }
+}
+
+// Three rows leave one text row: End puts the last line on it, and Page
+// down still moves on by a line.
+TEST(Paging, OneTextRow) {
+  const PagingCase cases[] = {
+      {10, 1, extended(0x4F), 10},
+      {10, 1, extended(0x51), 2},
+      {10, 10, extended(0x51), 10},
+      {10, 10, extended(0x49), 9},
+  };
+  for (const PagingCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "top " << c.top << ", scan " << int(c.key.scan));
+    started_viewer(numbered_book(c.lines), {Adapter::vga, 3, {}});
+    set_view(c.top);
+    draw_text_page();
+    press({c.key});
+    EXPECT_EQ(top_line, c.expected_top);
+    EXPECT_EQ(trimmed_row(2), "line " + std::to_string(c.expected_top));
   }
 }
 
@@ -256,6 +277,9 @@ TEST(QuitPrompt, AnswersAndTheKeysItIgnores) {
       EXPECT_EQ(cells(25, 1, 4), " L: ");
       EXPECT_FALSE(cursor_visible());
       EXPECT_EQ(top_line, 1);
+      // The answer as read, upper-cased, is the loop's command key.
+      const Byte answer = c.answer.character != 0 ? c.answer.character : c.answer.scan;
+      EXPECT_EQ(command_key, answer == 27 ? 27 : 'N');
     }
   }
 }

@@ -77,7 +77,7 @@ const std::vector<LineCase>& line_cases() {
 // The margin as init_viewer sets it, in the header and as margin_text.
 void use_margin(int margin) {
   write_byte(book_header + BookHeader::MARGIN, static_cast<Byte>(margin));
-  margin_text = fill_text(' ', static_cast<Byte>(margin));
+  margin_text = fill_text(' ', static_cast<Byte>(std::min(margin, 80)));
 }
 
 
@@ -114,6 +114,17 @@ TEST_F(DrawLine, RowsPastTheBookAreBlankWithoutMarks) {
   draw_line(static_cast<Word>(line_count + 1), 5);
   EXPECT_EQ(screen_row(5), as(80, ' '));
   EXPECT_EQ(attribute_map(5), as(80, '.'));
+}
+
+// Book data may hold a margin wider than the row; a shifted line still keeps
+// to its own row.
+TEST_F(DrawLine, AMarginPastTheRowStaysInItsRow) {
+  const string below = screen_row(6);
+  use_margin(120);
+  horizontal_offset = 1;
+  draw_line(1, 5);
+  EXPECT_EQ(screen_row(5), "«" + as(78, ' ') + "»");
+  EXPECT_EQ(screen_row(6), below);
 }
 
 // The first screen of a book with one section title, whole.
@@ -188,6 +199,8 @@ TEST(PositionFields, LineNumberAndRoundedPercentage) {
       {30, 20, " L:   30 100%"},   // rows past the end count the last line
       {10000, 9978, " L:10000 100%"},
       {200, 2, " L:   24  12%"},
+      {40, 1, " L:   23  58%"},     // 57.5: exact only if multiplied first
+      {200, 7, " L:   29  15%"},    // 14.5
   };
   for (const PositionCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lines << " lines, top " << c.top);
