@@ -156,13 +156,16 @@ void line_feed(Byte& y) {
 }
 
 // A pending Ctrl-Break: typed keys are dropped, "^C" is echoed and the
-// program halts with exit code 255.
+// program halts with exit code 255. An echo on the taken screen is shown
+// again once the terminal is back, where the reader can see it.
 void check_ctrl_break() {
   if (!ctrl_break_pending()) return;
   clear_ctrl_break();
   while (keyboard_key_waiting()) keyboard_take_key();
   scan_pending = false;
-  for (Byte c : std::string_view("^C\r\n")) console_write_char(c);
+  constexpr std::string_view echo = "^C\r\n";
+  if (screen_has_been_rendered()) show_after_halt("^C\n");
+  for (Byte c : echo) console_write_char(c);
   halt_program(CTRL_BREAK_EXIT_CODE);
 }
 

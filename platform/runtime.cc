@@ -18,6 +18,7 @@ namespace {
 
 HaltHook halt_hook = nullptr;
 bool runtime_error_pending = false;
+std::string after_halt_text;
 std::string program_name = "BOOKVIEW.EXE";
 std::vector<std::string> parameters;
 
@@ -91,12 +92,18 @@ void halt_program(Word code) {
     next();
   }
   front_end().shutdown();
+  if (!after_halt_text.empty()) {
+    front_end().write_plain(after_halt_text);
+    after_halt_text.clear();
+  }
   if (runtime_error_pending) {
     runtime_error_pending = false;
     front_end().write_plain("Runtime error " + std::to_string(exit_code) + ".\n");
   }
   end_process(exit_code);
 }
+
+void show_after_halt(std::string_view text) { after_halt_text = text; }
 
 void run_error(Word code) {
   runtime_error_pending = true;
@@ -117,6 +124,7 @@ void reset_runtime() {
   exit_code = 0;
   halt_hook = nullptr;
   runtime_error_pending = false;
+  after_halt_text.clear();
   program_name = "BOOKVIEW.EXE";
   set_command_tail(std::string());
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string_view>
 
 #include "platform/strings.h"
 #include "platform/types.h"
@@ -32,6 +33,9 @@ void set_command_line(std::initializer_list<const char*> params);
 // nil, call it), then the runtime's termination: the terminal is put back,
 // a runtime error writes "Runtime error N." and the process ends with code.
 [[noreturn]] void halt_program(Word code);
+// Text the terminal gets at the next halt, once it is put back: what the
+// program last wrote on a screen that leaving it would otherwise hide.
+void show_after_halt(std::string_view text);
 // A runtime error: exit_code := code, then as halt_program.
 [[noreturn]] void run_error(Word code);
 // Ends the process at once, without the exit chain (DOS function 4Ch

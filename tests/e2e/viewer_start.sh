@@ -182,7 +182,11 @@ for way in C-c TERM HUP; do
     TERM) e2e_signal TERM; want=143 ;;
     HUP) e2e_signal HUP; want=129 ;;
   esac
-  ends_with "$want" "$way"
+  e2e_expect_eq "exit code after $way" "$want" "$(e2e_wait_exit)"
+  e2e_tty_restored
+  # The echo of a Ctrl-Break stays on the terminal once the screen is left.
+  [[ $way == C-c ]] && e2e_expect_contains "the echo of Ctrl-Break" "^C"
+  e2e_stop
 done
 
 # ---- A heap too small for the Info box: runtime error 203, the exit chain

@@ -195,9 +195,10 @@ TEST(ConsoleCtrlBreakTest, EchoesAndHaltsWith255AfterTheExitChain) {
   struct Case {
     const char* where;
     void (*trigger)();
+    bool screen_taken = false;
   };
   const Case cases[] = {
-      {"read key", [] { console_read_key(); }},
+      {"read key", [] { console_read_key(); }, true},  // waiting shows the screen
       {"key pressed", [] { console_key_pressed(); }},
       {"output", [] {
          poll_keyboard(0);  // the keyboard raises the flag; output acts on it
@@ -220,6 +221,9 @@ TEST(ConsoleCtrlBreakTest, EchoesAndHaltsWith255AfterTheExitChain) {
     EXPECT_EQ(screen_row(1).substr(0, 3), "^C ");
     EXPECT_EQ(console_where_y(), 2);
     EXPECT_TRUE(headless().shut_down);
+    // The terminal gets the echo once: as it is written, or after the
+    // taken screen is left.
+    EXPECT_EQ(headless().plain_output, c.screen_taken ? "^C\n" : "^C\r\n");
   }
 }
 
