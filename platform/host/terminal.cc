@@ -242,7 +242,17 @@ void TerminalRenderer::resume() {
 void TerminalRenderer::close() {
   if (screen_ != nullptr) {
     set_term(screen_);
-    if (!suspended_) endwin();
+    if (!suspended_) {
+      // Without an alternate screen the last picture would stay under the
+      // shell's prompt; the terminal is left blank instead, as the program
+      // leaves its own screen.
+      const std::string blank = capability("rmcup").empty() ? capability("clear") : std::string();
+      endwin();
+      if (!blank.empty()) {
+        std::fputs(blank.c_str(), output_);
+        std::fflush(output_);
+      }
+    }
     delscreen(screen_);
     screen_ = nullptr;
   }

@@ -5,24 +5,43 @@
 #include <curses.h>
 #include <term.h>
 
-// Loads term's entry, reads the key strings, and drops the entry again.
-std::optional<std::vector<TerminfoKeyString>> read_terminfo_key_strings(const std::string& term) {
+namespace {
+
+// Loads term's entry for reading, puts the terminal in use back after; false
+// when the database does not know term.
+template <typename Read>
+bool with_terminfo_entry(const std::string& term, Read read) {
   TERMINAL* previous = cur_term;
   int status = 0;
   // The file descriptor only serves window-size queries, which need no tty.
   if (setupterm(term.c_str(), -1, &status) != OK) {
     set_curterm(previous);
-    return std::nullopt;
+    return false;
   }
+  read();
+  del_curterm(set_curterm(previous));
+  return true;
+}
+
+// A string capability of the entry loaded; empty when absent.
+std::string string_capability(const std::string& name) {
+  char* value = tigetstr(name.c_str());
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  return value;
+}
+
+}  // namespace
+
+// Loads term's entry, reads the key strings, and drops the entry again.
+std::optional<std::vector<TerminfoKeyString>> read_terminfo_key_strings(const std::string& term) {
   std::vector<TerminfoKeyString> strings;
-  for (std::string_view name : terminfo_key_capabilities()) {
-    std::string capability(name);
-    char* value = tigetstr(capability.c_str());
-    if (value == nullptr || value == reinterpret_cast<char*>(-1) || *value == '\0') continue;
-    strings.push_back({capability, value});
-  }
-  TERMINAL* read = set_curterm(previous);
-  del_curterm(read);
+  bool known = with_terminfo_entry(term, [&] {
+    for (std::string_view name : terminfo_key_capabilities()) {
+      std::string value = string_capability(std::string(name));
+      if (!value.empty()) strings.push_back({std::string(name), value});
+    }
+  });
+  if (!known) return std::nullopt;
   return strings;
 }
 
@@ -31,4 +50,10 @@ KeySequenceTable key_sequences_for_terminal(const std::string& term) {
   KeySequenceTable table = standard_key_sequences();
   if (auto strings = read_terminfo_key_strings(term)) add_terminfo_sequences(table, *strings);
   return table;
+}
+
+bool terminal_can_place_cursor(const std::string& term) {
+  bool can = true;
+  with_terminfo_entry(term, [&] { can = !string_capability("cup").empty(); });
+  return can;
 }

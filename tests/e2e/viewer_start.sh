@@ -189,6 +189,26 @@ for way in C-c TERM HUP; do
   e2e_stop
 done
 
+# ---- A terminal without an alternate screen is left blank at the end, not
+# with the last page under the shell's prompt.
+model_load "$E2E_BOOKS/small.book"
+E2E_ENV="TERM=linux" e2e_start tmux-256color 25 "$work/small"
+e2e_expect_screen_within "the first page as TERM=linux" "$(model_page 1 0)"
+e2e_keys q
+e2e_expect_eq "exit code after Q as TERM=linux" 0 "$(e2e_wait_exit)"
+e2e_tty_restored
+e2e_expect_eq "the screen left blank" "" "$(e2e_screen | tr -d ' \n')"
+e2e_stop
+
+# ---- A terminal that cannot place the cursor: a message, exit code 1, and
+# nothing drawn.
+E2E_ENV="TERM=dumb" e2e_start tmux-256color 25 "$work/small"
+e2e_expect_eq "exit code as TERM=dumb" 1 "$(e2e_wait_exit)"
+e2e_expect_contains "the reason" 'small: the terminal type "dumb" cannot place the cursor.'
+e2e_expect_contains "what to do" "Set TERM to the type of your terminal."
+e2e_tty_restored
+e2e_stop
+
 # ---- A heap too small for the Info box: runtime error 203, the exit chain
 # run and the terminal put back, the error line left on the terminal.
 model_load "$E2E_BOOKS/small.book"

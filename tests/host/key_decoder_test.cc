@@ -287,4 +287,14 @@ TEST(TerminfoKeysTest, UnknownTerminalTypeGivesTheStandardTable) {
   EXPECT_EQ(key_sequences_for_terminal("no-such-terminal-type").size(), standard_key_sequences().size());
 }
 
+// Only a known type without cursor addressing is refused.
+TEST(TerminfoKeysTest, WhichTerminalTypesCanPlaceTheCursor) {
+  const struct {
+    const char* term;
+    bool can;
+  } cases[] = {{"xterm-256color", true}, {"linux", true}, {"screen", true}, {"dumb", false},
+               {"no-such-terminal-type", true}};
+  for (const auto& c : cases) EXPECT_EQ(terminal_can_place_cursor(c.term), c.can) << c.term;
+}
+
 }  // namespace

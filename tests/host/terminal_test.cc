@@ -1,5 +1,5 @@
-// The renderer drawing into a file as xterm-256color: what it writes, and
-// how little it writes for small changes; and the attribute styles it uses.
+// The renderer drawing into a file (as xterm-256color, and linux where it
+// matters): what it writes, how little for small changes, and the styles.
 #include "platform/host/terminal.h"
 
 #include <fcntl.h>
@@ -157,6 +157,29 @@ TEST_F(RendererTest, SuspendAndResumeRepaintTheWholePage) {
   EXPECT_GT(written(), 0);  // endwin's bytes only
   renderer.render(page.view());
   EXPECT_EQ(written(), 0) << "closed for good";
+}
+
+// Leaving a terminal without an alternate screen blanks it; one with it
+// gets its own screen back untouched.
+TEST_F(RendererTest, LeavingBlanksOnlyATerminalWithoutAnAlternateScreen) {
+  const std::string clear = "\x1b[H\x1b[J";
+  for (const char* term : {"linux", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    ASSERT_EQ(ftruncate(output_, 0), 0);
+    ASSERT_EQ(lseek(output_, 0, SEEK_SET), 0);
+    {
+      TerminalRenderer renderer(output_, input_, term);
+      renderer.render(Page().view());
+    }
+    const std::string text = output_text();
+    if (std::string(term) == "linux") {
+      EXPECT_TRUE(text.ends_with(clear));
+    } else {
+      const std::size_t left = text.rfind("\x1b[?1049l");
+      ASSERT_NE(left, std::string::npos);
+      EXPECT_EQ(text.find(clear, left), std::string::npos);
+    }
+  }
 }
 
 TEST_F(RendererTest, MoreRowsThanTheTerminalShowTheTopRows) {
