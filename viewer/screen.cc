@@ -123,6 +123,7 @@ void draw_line(Word n, Byte row) {
     }
   }
   if (!shifted_past_end) {
+    bool word_goes_on = false;  // the item that ended the drawing has more characters
     write_cells(1, row, text_attr, margin_text);
     if (h == 0) col = header_margin() + 1;
     while (!walk.at_end()) {
@@ -133,13 +134,23 @@ void draw_line(Word n, Byte row) {
         if (col <= SCREEN_COLUMNS) write_blanks(col, row, draw_attr, std::min(col + 7, SCREEN_COLUMNS) - col + 1);
         col += TAB_WIDTH;
       } else if (walk.is_word(b)) {
-        // A word that would end past column 80 shows the part that fits.
         ShortString<WordTable::MAX_LENGTH> word = word_table_entry(b - WORD_CODE_FIRST);
-        if (col <= SCREEN_COLUMNS) {
-          int fits = std::min<int>(word.length(), SCREEN_COLUMNS - col + 1);
-          write_cells(static_cast<Byte>(col), row, draw_attr, String(word.view().substr(0, fits)));
+        const int length = word.length();
+        if (col + length - 1 <= SCREEN_COLUMNS) {
+          write_cells(static_cast<Byte>(col), row, draw_attr, String(word.view()));
+          col += length;
+        } else {
+          // Past column 80 a word counts as the characters it stands for, so
+          // a packed line ends exactly as the same line unpacked: the part
+          // that fits, then its first hidden character ends the drawing, with
+          // the mark when anything of the line follows that character.
+          const int fits = std::max(0, SCREEN_COLUMNS - col + 1);
+          if (fits > 0) write_cells(static_cast<Byte>(col), row, draw_attr, String(word.view().substr(0, fits)));
+          col += fits;
+          word_goes_on = fits + 1 < length;
+          walk.next();
+          break;
         }
-        col += word.length();
       } else if (col > SCREEN_COLUMNS) {
         walk.next();
         break;
@@ -149,7 +160,7 @@ void draw_line(Word n, Byte row) {
       }
       walk.next();
     }
-    if (col > SCREEN_COLUMNS && !walk.at_end())
+    if (col > SCREEN_COLUMNS && (word_goes_on || !walk.at_end()))
       write_cells(SCREEN_COLUMNS, row, draw_attr, char_to_string(RIGHT_MARK));
   }
   col = std::min(col, SCREEN_COLUMNS + 1);

@@ -51,8 +51,12 @@ const std::vector<LineCase>& line_cases() {
       {"line_ending_in_a_tab_past_80_gets_no_mark", as(76) + "\t", 0, 0, as(76)},
       {"tab_is_eight_blanks_anywhere", "a\tb", 0, 0, "a        b"},
       {"word_code_shows_its_entry", string("ab") + WORD_CODE + "c", 0, 0, "abWORDc"},
-      {"word_past_80_shows_what_fits", as(78) + WORD_CODE, 0, 0, as(78) + "WO"},
+      // Past column 80 a word ends the row as its characters would unpacked.
+      {"word_reaching_past_80_gets_the_mark", as(78) + WORD_CODE, 0, 0, as(78) + "W»"},
       {"word_past_80_with_more_gets_the_mark", as(78) + WORD_CODE + "bc", 0, 0, as(78) + "W»"},
+      {"words_past_80_to_the_end_get_the_mark", as(78) + WORD_CODE + WORD_CODE, 0, 0, as(78) + "W»"},
+      {"word_whose_last_character_is_the_81st_gets_no_mark", as(79) + "\x80", 0, 0, as(79) + "x"},
+      {"word_after_a_tab_past_80_gets_the_mark", as(76) + "\t" + WORD_CODE, 0, 0, as(76) + "   »"},
       {"word_at_the_shift_is_skipped_whole", string("ab") + WORD_CODE + "c", 0, 2, "«   c"},
       {"word_straddling_the_left_edge", string("a") + WORD_CODE + "c", 0, 2, "«  c"},
       {"line_shorter_than_the_shift_shows_the_mark_only", "abc", 0, 5, "«"},

@@ -88,7 +88,8 @@ TEST(StartUp, MarginTextIsCutTo80Blanks) {
   write_byte(BOOK_HEADER_ADDRESS + BookHeader::MARGIN, 100);
   init_viewer();
   EXPECT_EQ(margin_text.length(), 80);
-  EXPECT_EQ(trimmed_screen(2, 2), "\n");
+  // The whole line lies right of the row: blanks and the mark.
+  EXPECT_EQ(trimmed_screen(2, 2), std::string(79, ' ') + "»\n");
 }
 
 TEST(StartUp, ABookOfSectionsStartsInTheMenuAndEscShowsLineOne) {
