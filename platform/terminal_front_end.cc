@@ -128,6 +128,9 @@ std::optional<InputEvent> TerminalFrontEnd::poll_input(int timeout_ms) {
       return InputEvent{InputEvent::Kind::terminate, {}, signal_number};
     }
     if (tty_take_resize()) renderer_.handle_resize();
+    // A held Esc may only stand alone once the bytes already typed after it
+    // are read: a burst of keys can split a sequence between two reads.
+    if (decoder_.holding_bytes()) wait_for_input(0);
     Clock::time_point now = Clock::now();
     if (auto key = decoder_.next_key(now)) return event_of(*key);
     // The terminal is gone: end as a hangup would.

@@ -186,4 +186,21 @@ done
 e2e_expect_eq "colours after nineteen Alt+C" "$before" "$(e2e_screen_sgr)"
 quit_with_q
 
+# A burst of keys, typed faster than the screen is drawn (each End draws a
+# whole page of 60 rows): every key counts once, and no sequence split
+# between two reads is taken for a lone Esc.
+MODEL_ROWS=60
+term=tmux-256color
+e2e_start "$term" 60 "$work/nav"
+e2e_wait_for "Select with arrow keys"
+e2e_keys Escape
+e2e_expect_screen_within "line 1 on 60 rows" "$(model_page 1 0)"
+burst=()
+for i in $(seq 1 100); do burst+=(End Up); done
+e2e_keys "${burst[@]}"
+# End puts the last line on row 59, Up goes back one.
+e2e_expect_screen_within "a burst of 100 End and Up" "$(model_page $(($(model_line_count) - 58)) 0)"
+quit_with_q
+MODEL_ROWS=25
+
 e2e_finish

@@ -158,6 +158,22 @@ TEST_F(PtyTest, KeysTypedOnTheTerminalArrive) {
   }
 }
 
+// A burst that splits a sequence between two reads, read late (as after a
+// slow redraw), still gives the key, not a lone Esc.
+TEST_F(PtyTest, ASequenceSplitBetweenReadsStaysOneKey) {
+  front_end().poll_input(0);
+  const std::string burst = std::string(255, 'a') + "\x1b[A";  // the Esc ends the first read
+  type(burst);
+  auto first = next_event();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->key, (PcKey{'a', 0}));
+  std::this_thread::sleep_for(60ms);  // well past the lone Esc's wait
+  std::vector<PcKey> keys;
+  while (auto event = front_end().poll_input(100)) keys.push_back(event->key);
+  ASSERT_EQ(keys.size(), 255u);
+  EXPECT_EQ(keys.back(), (PcKey{0, 0x48}));
+}
+
 TEST_F(PtyTest, SleepLeavesTypedKeysQueued) {
   front_end().poll_input(0);
   type("xy");
