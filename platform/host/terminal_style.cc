@@ -58,8 +58,13 @@ TerminalStyle style_for_attribute(std::uint8_t attribute, const AttributeMode& m
   }
   if (mode.colours < 16) {
     style.bold = (foreground & BRIGHT) != 0;
+    const bool bright_background = (background & BRIGHT) != 0;
     foreground &= 7;
-    background &= 7;  // a bright background just drops to its dark colour
+    background &= 7;  // a bright background drops to its dark colour...
+    // ...unless the text would vanish into it (black on dark grey, the
+    // bars of several schemes): then the text stands on light grey, or on
+    // black where it is light grey itself.
+    if (bright_background && background == foreground) background = foreground == 7 ? 0 : 7;
   }
   style.foreground = terminal_colour_of(foreground);
   style.background = terminal_colour_of(background);

@@ -232,6 +232,11 @@ TEST(TerminalStyleTest, AttributesByMode) {
       {0x9E, colour8, {3, 4, true, true, false, false, false}},
       {0x9E, colour8_bright, {3, 4, true, false, false, false, false}},
       {0x3C, colour8, {1, 6, true, false, false, false, false}},
+      // Eight colours: a bright background that would hide the text.
+      {0x80, colour8_bright, {0, 7, false, false, false, false, false}},
+      {0xF7, colour8_bright, {7, 0, false, false, false, false, false}},
+      {0x94, colour8_bright, {1, 4, false, false, false, false, false}},
+      {0x80, colour8, {0, 0, false, true, false, false, false}},  // blinking black on black, as on the PC
       {0x07, mono, {-1, -1, false, false, false, false, false}},
       {0x0F, mono, {-1, -1, true, false, false, false, false}},
       {0x01, mono, {-1, -1, false, false, true, false, false}},
