@@ -31,7 +31,10 @@ TtyState tty;
 int wake_pipe[2] = {-1, -1};
 bool handlers_installed = false;
 
-constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Every other signal whose default ends the process: crashes, and those a
+// user or the system may send (they still end it, after the terminal).
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,    SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2,
+                                 SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR};
 
 // Writes the whole buffer, retrying after interruptions.
 void write_all(int fd, const char* bytes, std::size_t length) {
@@ -90,8 +93,8 @@ void on_interrupt_signal(int signal_number) {
   raise(signal_number);
 }
 
-// Fatal signals: the handler was reset on entry, so raising again ends the
-// process with the signal's own result.
+// Signals that end the process: the handler was reset on entry, so raising
+// again ends it with the signal's own result, the terminal put back first.
 void on_fatal_signal(int signal_number) {
   emergency_restore();
   raise(signal_number);
@@ -169,7 +172,12 @@ void tty_install_signal_handlers() {
   install(SIGWINCH, on_resize_signal, SA_RESTART);
   install(SIGINT, on_interrupt_signal, SA_RESTART);
   install(SIGQUIT, on_interrupt_signal, SA_RESTART);
-  for (int signal_number : FATAL_SIGNALS) install(signal_number, on_fatal_signal, SA_RESETHAND | SA_NODEFER);
+  for (int signal_number : FATAL_SIGNALS) {
+    // A signal the parent chose to ignore stays ignored.
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    install(signal_number, on_fatal_signal, SA_RESETHAND | SA_NODEFER);
+  }
 }
 
 // The read end of the wake pipe (-1 when it could not be made).

@@ -173,7 +173,7 @@ ends_with 0 "Q in the menu on 50 rows"
 MODEL_ROWS=25
 
 # ---- Ctrl-Break and the signals: the terminal comes back every time.
-for way in C-c TERM HUP; do
+for way in C-c TERM HUP USR1; do
   model_load "$E2E_BOOKS/small.book"
   e2e_start tmux-256color 25 "$work/small"
   e2e_expect_screen_within "the first page before $way" "$(model_page 1 0)"
@@ -181,6 +181,7 @@ for way in C-c TERM HUP; do
     C-c) e2e_keys C-c; want=255 ;;
     TERM) e2e_signal TERM; want=143 ;;
     HUP) e2e_signal HUP; want=129 ;;
+    USR1) e2e_signal USR1; want=138 ;;  # ends by the signal, after the terminal
   esac
   e2e_expect_eq "exit code after $way" "$want" "$(e2e_wait_exit)"
   e2e_tty_restored

@@ -235,39 +235,43 @@ TEST_F(PtyTest, TerminateSignalBecomesAnEvent) {
   EXPECT_TRUE(same_settings(settings(), original_));
 }
 
-// A crash with the screen taken still gives the terminal back. No other
+// A crash or a signal sent with the screen taken still gives the terminal
+// back, and the process still ends by the signal. No other
 // thread may live across the fork (the child would inherit its locks), so
 // the parent drains the pseudo-terminal itself while it waits, and gives up
 // on a child that does not end.
-TEST_F(PtyTest, FatalSignalPutsTheTerminalBack) {
+TEST_F(PtyTest, SignalsThatEndTheProcessPutTheTerminalBack) {
   stop_reader();
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-    front_end().render(page_view());
-    raise(SIGABRT);
-    _exit(0);
-  }
-  std::string output;
-  int status = 0;
-  pid_t ended = 0;
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (ended == 0 && std::chrono::steady_clock::now() < deadline) {
+  for (int signal_number : {SIGABRT, SIGUSR1, SIGALRM, SIGPIPE}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      front_end().render(page_view());
+      raise(signal_number);
+      _exit(0);
+    }
+    std::string output;
+    int status = 0;
+    pid_t ended = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (ended == 0 && std::chrono::steady_clock::now() < deadline) {
+      drain_master(output, 20);
+      ended = waitpid(child, &status, WNOHANG);
+    }
+    if (ended == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << "the child did not end";
+    }
     drain_master(output, 20);
-    ended = waitpid(child, &status, WNOHANG);
+    ASSERT_EQ(ended, child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number);
+    EXPECT_TRUE(same_settings(settings(), original_));
+    EXPECT_NE(output.find("\x1b[?1049l"), std::string::npos) << "alternate screen left";
   }
-  if (ended == 0) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    FAIL() << "the child did not end";
-  }
-  drain_master(output, 20);
-  ASSERT_EQ(ended, child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
-  EXPECT_TRUE(same_settings(settings(), original_));
-  EXPECT_NE(output.find("\x1b[?1049l"), std::string::npos) << "alternate screen left";
 }
 
 TEST_F(PtyTest, TerminalGoneEndsAsAHangup) {
