@@ -166,8 +166,9 @@ TEST_F(Bookpack, BookDataGoesThroughUnchangedAndIsChecked) {
   ASSERT_TRUE(is_book_data(data));
   EXPECT_EQ(fs::status(path("book.bin")).permissions() & fs::perms::owner_exec, fs::perms::none);
 
-  ASSERT_EQ(run({path("book.bin"), "-o", path("again.bin")}), BOOKPACK_OK) << err_;
+  ASSERT_EQ(run({path("book.bin"), "-o", path("again.bin"), "--stats"}), BOOKPACK_OK) << err_;
   EXPECT_EQ(read_bytes(path("again.bin")), data);
+  EXPECT_EQ(out_, path("book.bin") + ": book data, checked; 30 lines in 1 text block\n");
 
   // A word code that would turn into a program tag once expanded.
   std::vector<Byte> spoilt = data;
@@ -230,7 +231,7 @@ TEST_F(Bookpack, IntoRefusesWhatIsNoViewerOfOurs) {
     SCOPED_TRACE(c.what);
     const std::string other = source("other", c.bytes);
     EXPECT_EQ(run({src, "--into", other, "-o", path("program")}), BOOKPACK_BAD_INPUT);
-    EXPECT_EQ(err_, other + ": not a viewer built by this project (no book area found)\n");
+    EXPECT_EQ(err_, "bookpack: " + other + ": not a viewer built by this project (no book area found)\n");
     EXPECT_FALSE(fs::exists(path("program")));
   }
   EXPECT_EQ(run({src, "--into", BOOKPACK_PATH, "-o", path("program")}), BOOKPACK_BAD_INPUT);
@@ -242,6 +243,77 @@ TEST_F(Bookpack, IntoRefusesWhatIsNoViewerOfOurs) {
   EXPECT_EQ(run({bad, "--into", PROBE_PATH, "-o", path("program")}), BOOKPACK_BAD_INPUT);
   EXPECT_EQ(err_, bad + ":1: the colour scheme must be 0 to 18\n");
   EXPECT_FALSE(fs::exists(path("program")));
+}
+
+// A copy cut short after its book area still shows both markers; started,
+// it would crash.
+TEST_F(Bookpack, IntoRefusesAViewerCutShort) {
+  const std::string src = source("new.book", "x\n");
+  std::vector<Byte> viewer = read_bytes(PROBE_PATH);
+  const long area = find_book_area(viewer);
+  ASSERT_GT(area, 0);
+  viewer.resize(static_cast<std::size_t>(area) + BookData::SIZE + BOOK_AREA_END_MARKER.size());
+  write_bytes(path("cut"), std::string(viewer.begin(), viewer.end()));
+  EXPECT_EQ(run({src, "--into", path("cut"), "-o", path("program")}), BOOKPACK_BAD_INPUT);
+  EXPECT_EQ(err_, "bookpack: " + path("cut") + ": the program is cut short (the file ends before its last part)\n");
+  EXPECT_FALSE(fs::exists(path("program")));
+}
+
+// The source is never written over, by any name; an output replaced keeps
+// its permissions, and a link given as the output stays a link.
+TEST_F(Bookpack, WhatIsThereAlreadyIsKept) {
+  const std::string text = "@title Kept\nx\n";
+  const std::string src = source("book.book", text);
+  fs::create_symlink(src, path("link.book"));
+  for (const std::string& output : {src, path("./book.book"), path("link.book")}) {
+    SCOPED_TRACE(output);
+    EXPECT_EQ(run({src, "-o", output}), BOOKPACK_BAD_INPUT);
+    EXPECT_EQ(err_, "bookpack: " + output + " is the source itself: write the book to another file\n");
+    const std::vector<Byte> now = read_bytes(src);
+    EXPECT_EQ(std::string(now.begin(), now.end()), text);
+  }
+  fs::remove(path("link.book"));
+
+  write_bytes(path("private.bin"), "old");
+  fs::permissions(path("private.bin"), fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(run({src, "-o", path("private.bin")}), BOOKPACK_OK) << err_;
+  EXPECT_EQ(fs::file_size(path("private.bin")), BookData::SIZE);
+  EXPECT_EQ(fs::status(path("private.bin")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  fs::create_directory(path("books"));
+  fs::create_symlink(path("books/real.bin"), path("alias.bin"));
+  write_bytes(path("books/real.bin"), "old");
+  ASSERT_EQ(run({src, "-o", path("alias.bin")}), BOOKPACK_OK) << err_;
+  EXPECT_TRUE(fs::is_symlink(path("alias.bin")));
+  EXPECT_EQ(fs::file_size(path("books/real.bin")), BookData::SIZE);
+
+  EXPECT_EQ(run({src, "-o", path("books")}), BOOKPACK_BAD_INPUT);
+  EXPECT_EQ(err_, "bookpack: cannot write " + path("books") + ": it is a directory\n");
+}
+
+TEST_F(Bookpack, SourcesThatAreNoFileOrNoBook) {
+  // A FIFO is refused at once instead of waited on.
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(run({path("fifo"), "-o", path("out.bin")}), BOOKPACK_BAD_INPUT);
+  EXPECT_EQ(err_, "bookpack: cannot read " + path("fifo") + ": not a regular file\n");
+
+  // A file that is no source at all gives a bounded list of problems.
+  const std::string binary = source("binary.book", repeat_lines("bad \xff byte", 30));
+  EXPECT_EQ(run({binary, "-o", path("out.bin")}), BOOKPACK_BAD_INPUT);
+  EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 21);
+  EXPECT_NE(err_.find(binary + ": 10 more problems not shown\n"), std::string::npos) << err_;
+  EXPECT_FALSE(fs::exists(path("out.bin")));
+}
+
+// Ended by a signal while it writes (here the file size limit), the tool
+// leaves no temporary file behind.
+TEST_F(Bookpack, ASignalDuringTheWriteLeavesNothing) {
+  fs::create_directory(path("out"));
+  const std::string command = "ulimit -f 100; exec " + std::string(BOOKPACK_PATH) + " " + GUIDE_BOOK_SOURCE + " -o " +
+                              path("out/guide.bin") + " 2>/dev/null";
+  const int status = std::system(("sh -c '" + command + "'").c_str());
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(fs::is_empty(path("out")));
 }
 
 TEST_F(Bookpack, AnOutputThatCannotBeWrittenLeavesNothing) {
