@@ -1,6 +1,7 @@
 // Reading a book source into the builder.
 #include "tools/book_source.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -25,19 +26,22 @@ constexpr std::array<Mark, 6> MARKS = {{
     {"</i>", CTRL_ITALIC_OFF},
 }};
 
-// The escapes after a backslash, other than \xHH.
+// The escapes after a backslash, other than \xHH. A header text (title,
+// heading, info line, section title) is shown byte for byte, so the
+// escapes that mean something only in a line of the book are refused there.
 struct Escape {
   char letter;
   char byte;
+  bool in_header;
 };
 constexpr std::array<Escape, 7> ESCAPES = {{
-    {'t', TAB_CHAR},
-    {'f', FORM_FEED},
-    {'p', static_cast<char>(PAGE_MARK)},
-    {'\\', '\\'},
-    {'<', '<'},
-    {'@', '@'},
-    {' ', ' '},
+    {'t', TAB_CHAR, false},
+    {'f', FORM_FEED, false},
+    {'p', static_cast<char>(PAGE_MARK), false},
+    {'\\', '\\', true},
+    {'<', '<', true},
+    {'@', '@', true},
+    {' ', ' ', true},
 }};
 
 // Code page 437 bytes that a line reads as something other than a glyph;
@@ -85,13 +89,35 @@ std::optional<char32_t> next_code_point(std::string_view s, std::size_t& i) {
   return c;
 }
 
-// Turns the text of a line or a header field into code page 437 bytes.
-// Marks are read only in lines of the book.
-bool decode_text(std::string_view in, bool marks, std::string& out, std::string& error) {
+// The character at s[i] for a message: itself when it can be shown, else
+// U+XXXX. Empty on bad UTF-8.
+std::optional<std::string> character_named(std::string_view s, std::size_t i) {
+  const std::size_t first = i;
+  const std::optional<char32_t> c = next_code_point(s, i);
+  if (!c) return std::nullopt;
+  const bool shown = (*c >= 0x20 && *c < 0x7F) || *c >= 0xA0;
+  if (shown) return std::string(s.substr(first, i - first));
+  return "U+" + hex(static_cast<unsigned>(*c), 4);
+}
+
+// The message for a tab, form feed or page mark in a header text.
+std::string no_line_meaning_in(std::string_view directive) {
+  return std::string("a tab (or \\t, \\f, \\p) has no meaning in @") + std::string(directive) +
+         ": the viewer would show it as a stray character";
+}
+
+// A C0 control character or DEL, typed as itself.
+constexpr bool is_raw_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// Turns the text of a line of the book (directive empty) or of a header
+// text (the directive's name) into code page 437 bytes. Marks, tabs, form
+// feeds and page marks belong to lines of the book only.
+bool decode_text(std::string_view in, std::string_view directive, std::string& out, std::string& error) {
+  const bool book_line = directive.empty();
   out.clear();
   for (std::size_t i = 0; i < in.size();) {
     const char c = in[i];
-    if (marks && c == '<') {
+    if (book_line && c == '<') {
       bool matched = false;
       for (const Mark& mark : MARKS) {
         if (in.substr(i, mark.text.size()) == mark.text) {
@@ -125,30 +151,49 @@ bool decode_text(std::string_view in, bool marks, std::string& out, std::string&
         i += 4;
         continue;
       }
-      bool known = false;
-      for (const Escape& escape : ESCAPES) {
-        if (escape.letter == letter) {
-          out.push_back(escape.byte);
-          known = true;
-          break;
-        }
-      }
-      if (!known) {
-        error = std::string("unknown escape \\") + letter;
+      const Escape* escape = nullptr;
+      for (const Escape& e : ESCAPES)
+        if (e.letter == letter) escape = &e;
+      if (escape == nullptr) {
+        const std::optional<std::string> named = character_named(in, i + 1);
+        if (!named)
+          error = "the line is not valid UTF-8";
+        else if (named->starts_with("U+"))
+          error = "unknown escape \\ followed by " + *named;
+        else
+          error = "unknown escape \\" + *named;
         return false;
       }
+      if (!book_line && !escape->in_header) {
+        error = no_line_meaning_in(directive);
+        return false;
+      }
+      out.push_back(escape->byte);
       i += 2;
       continue;
     }
-    if (static_cast<unsigned char>(c) == PAGE_MARK) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte == PAGE_MARK && book_line) {
       error = "'~' is byte 126, the page mark, which the viewer never shows; write \\p for a page mark";
       return false;
     }
-    if (static_cast<unsigned char>(c) == LINE_END) {
+    if (byte == LINE_END) {
       error = "byte 13 ends a line and cannot stand inside one";
       return false;
     }
-    if (static_cast<unsigned char>(c) < 0x80) {
+    if (byte == TAB_CHAR && !book_line) {
+      error = no_line_meaning_in(directive);
+      return false;
+    }
+    // A raw control byte would turn into a highlight switch, a form feed or
+    // a stray glyph unseen in the source; the marks and escapes say it openly.
+    if (is_raw_control(byte) && byte != TAB_CHAR) {
+      error = "control character " + hex(byte, 2) + "h in " +
+              (book_line ? std::string("the text: write a mark or an escape instead")
+                         : "@" + std::string(directive) + ": write \\x" + hex(byte, 2) + " if that byte is meant");
+      return false;
+    }
+    if (byte < 0x80) {
       out.push_back(c);
       ++i;
       continue;
@@ -174,23 +219,28 @@ bool decode_text(std::string_view in, bool marks, std::string& out, std::string&
   return true;
 }
 
-// A whole decimal number, or nothing.
+// A whole decimal number, or nothing. A long one stops growing past every
+// limit, so that the builder names the range it breaks.
 std::optional<int> number_of(std::string_view text) {
-  if (text.empty() || text.size() > 4) return std::nullopt;
+  constexpr int PAST_EVERY_LIMIT = 100000;
+  if (text.empty()) return std::nullopt;
   int value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
+    value = std::min(value * 10 + (c - '0'), PAST_EVERY_LIMIT);
   }
   return value;
 }
+
+// The blanks and tabs that part the words of a directive.
+constexpr std::string_view WORD_GAP = " \t";
 
 // The value of @output: the words print and file, or none.
 std::optional<int> output_options_of(std::string_view text) {
   int options = 0;
   bool none = false;
   while (!text.empty()) {
-    const std::size_t end = text.find(' ');
+    const std::size_t end = text.find_first_of(WORD_GAP);
     const std::string_view word = text.substr(0, end);
     if (word == "print")
       options |= OUTPUT_PRINT_ONLY;
@@ -216,8 +266,9 @@ bool last_is_escaped(std::string_view text) {
 
 // The text without the blanks around it; an escaped blank at the end stays.
 std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t') && !last_is_escaped(text))
+  auto gap = [](char c) { return WORD_GAP.find(c) != std::string_view::npos; };
+  while (!text.empty() && gap(text.front())) text.remove_prefix(1);
+  while (!text.empty() && gap(text.back()) && !last_is_escaped(text))
     text.remove_suffix(1);
   return text;
 }
@@ -225,14 +276,18 @@ std::string_view trimmed(std::string_view text) {
 // Reads one directive line (without its "@").
 void read_directive(std::string_view line, std::uint32_t at, BookBuilder& builder,
                     std::vector<BookProblem>& problems) {
-  const std::size_t space = line.find_first_of(" \t");
+  const std::size_t space = line.find_first_of(WORD_GAP);
   const std::string name(line.substr(0, space));
   const std::string_view value = trimmed(space == std::string_view::npos ? std::string_view() : line.substr(space));
-  if (name.empty() || name[0] == '#') return;  // a comment
+  if (name.empty()) {
+    problems.push_back({at, "a directive needs a name right after @ (@# starts a comment)"});
+    return;
+  }
+  if (name[0] == '#') return;  // a comment
 
   auto text_value = [&](std::string& out) {
     std::string error;
-    if (decode_text(value, false, out, error)) return true;
+    if (decode_text(value, name, out, error)) return true;
     problems.push_back({at, error});
     return false;
   };
@@ -299,7 +354,7 @@ std::vector<BookProblem> read_book_source(std::string_view source, BookBuilder& 
     }
     std::string bytes;
     std::string error;
-    if (decode_text(line, true, bytes, error))
+    if (decode_text(line, {}, bytes, error))
       builder.add_line(bytes, at);
     else
       problems.push_back({at, error});

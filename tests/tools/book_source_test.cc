@@ -117,12 +117,102 @@ TEST(BookSource, OutputOptionWords) {
   const struct {
     const char* words;
     Byte options;
-  } cases[] = {{"print file", 3}, {"file print", 3}, {"file", 2}, {"print", 1}, {"none", 0}};
+  } cases[] = {{"print file", 3}, {"file print", 3}, {"file", 2},        {"print", 1},
+               {"none", 0},       {"print\tfile", 3}, {"file\t \tprint", 3}};
   for (const auto& c : cases) {
     BookBuilder builder;
     ASSERT_TRUE(read_book_source(std::string("@output ") + c.words + "\nx\n", builder).empty()) << c.words;
     load_built_book(builder);
     EXPECT_EQ(header_output_options(), c.options) << c.words;
+  }
+}
+
+// A header text is shown byte for byte: a '~' there is a plain character.
+TEST(BookSource, HeaderTextsKeepTheirCharacters) {
+  const std::string source =
+      "@title\tHome ~ away\t\n"
+      "@heading ~/books\n"
+      "@info a ~ b\n"
+      "@info the byte \\x09 by number\n"
+      "@margin 0080\n"
+      "@colours 00018\n"
+      "@section ~1\n"
+      "one\n"
+      "@section two\n"
+      "two\n";
+  BookBuilder builder;
+  const std::vector<BookProblem> problems = read_book_source(source, builder);
+  ASSERT_TRUE(problems.empty()) << problems[0].source_line << ": " << problems[0].message;
+  load_built_book(builder);
+  EXPECT_EQ(header_title(), "Home ~ away");
+  EXPECT_EQ(header_menu_heading(1), "~/books");
+  EXPECT_EQ(header_info_line(1), "a ~ b");
+  EXPECT_EQ(header_info_line(2), "the byte \x09 by number");
+  EXPECT_EQ(header_margin(), 80);
+  EXPECT_EQ(header_colour_scheme(), 18);
+  EXPECT_EQ(header_section_title(1), "~1");
+}
+
+struct RefusalCase {
+  std::string source;
+  std::uint32_t line;    // the source line the first problem names
+  std::string message;   // a part of its message
+};
+
+const RefusalCase REFUSALS[] = {
+    // Raw control characters in a line of the book.
+    {"a\x03" "b", 1, "control character 03h in the text: write a mark or an escape instead"},
+    {"fine\n<b>x</b>\x11", 2, "control character 11h in the text"},
+    {"page\x0c" "break", 1, "control character 0Ch in the text"},
+    {std::string("nul\0byte", 8), 1, "control character 00h in the text"},
+    {std::string("U\0T\0F\0", 6), 1, "control character 00h in the text"},  // UTF-16 without a mark
+    {"\x1b[1mbold", 1, "control character 1Bh in the text"},
+    {"end of file\x1a", 1, "control character 1Ah in the text"},
+    {"del\x7f", 1, "control character 7Fh in the text"},
+    // ... and in a directive's value.
+    {"@title a\x05" "b", 1, "control character 05h in @title: write \\x05 if that byte is meant"},
+    {"x\n@info \x7f", 2, "control character 7Fh in @info"},
+    // Tabs, form feeds and page marks have no meaning in a header text.
+    {"@title a\\tb", 1, "a tab (or \\t, \\f, \\p) has no meaning in @title"},
+    {"@title a\tb", 1, "has no meaning in @title"},
+    {"@title a\\pb\\fc", 1, "has no meaning in @title"},
+    {"@heading H\\tI", 1, "has no meaning in @heading"},
+    {"@info page\\f", 1, "has no meaning in @info"},
+    {"x\n@section S1 \\t x", 2, "has no meaning in @section"},
+    // A directive needs a name; only @# is a comment.
+    {"@ title X", 1, "a directive needs a name right after @"},
+    {"x\n@\n", 2, "a directive needs a name right after @"},
+    {"x\n@\ttitle X\n", 2, "a directive needs a name right after @"},
+    // Numbers of any length get the range they break.
+    {"@margin 99999\nx", 1, "the margin must be 0 to 80"},
+    {"@margin 00081\nx", 1, "the margin must be 0 to 80"},
+    {"@colours 123456789012345\nx", 1, "the colour scheme must be 0 to 18"},
+    {"@margin -1\nx", 1, "@margin needs a whole number"},
+    // An unknown escape names the character after the backslash readably.
+    {"caf\\\xc3\xa9", 1, "unknown escape \\\xc3\xa9"},
+    {"a\\\tb", 1, "unknown escape \\ followed by U+0009"},
+    {"a\\\xc2\x85", 1, "unknown escape \\ followed by U+0085"},
+    {"a\\\xff", 1, "the line is not valid UTF-8"},
+    {"@output print\tnone\nx", 1, "@output takes print, file, print file, or none"},
+};
+
+// The first problem of a source: from reading it or, when it reads well, from building it.
+BookProblem first_problem_of(const std::string& source) {
+  BookBuilder builder;
+  std::vector<BookProblem> problems = read_book_source(source, builder);
+  if (problems.empty()) {
+    std::vector<Byte> data;
+    problems = builder.build(data);
+  }
+  return problems.empty() ? BookProblem{0, "no problem"} : problems[0];
+}
+
+TEST(BookSource, RefusalsNameTheLineAndTheFault) {
+  for (const RefusalCase& c : REFUSALS) {
+    SCOPED_TRACE(c.source);
+    const BookProblem problem = first_problem_of(c.source);
+    EXPECT_EQ(problem.source_line, c.line);
+    EXPECT_NE(problem.message.find(c.message), std::string::npos) << problem.message;
   }
 }
 
