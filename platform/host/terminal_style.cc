@@ -11,6 +11,9 @@ namespace {
 constexpr std::array<int, 8> TERMINAL_COLOUR_OF_PC = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr int BRIGHT = 8;
+
+// How light each PC colour looks, roughly, for terminals without colours.
+constexpr std::array<int, 16> LIGHTNESS_OF_PC = {0, 2, 5, 6, 3, 4, 5, 9, 4, 6, 10, 11, 8, 9, 12, 13};
 constexpr std::uint8_t BLINK_BIT = 0x80;
 
 // The monochrome adapter's attributes: underline for foreground 1 on black,
@@ -51,9 +54,11 @@ TerminalStyle style_for_attribute(std::uint8_t attribute, const AttributeMode& m
     background &= 7;
   }
   if (mode.colours <= 0) {
-    // No colours: brightness as bold, a coloured background as reverse.
+    // No colours: brightness as bold, and reverse video where the
+    // background is the lighter of the two (dark text on a light bar), so
+    // light text on a dark page stays plain.
     style.bold = (foreground & BRIGHT) != 0;
-    style.reverse = (background & 7) != 0;
+    style.reverse = LIGHTNESS_OF_PC[background] > LIGHTNESS_OF_PC[foreground];
     return style;
   }
   if (mode.colours < 16) {

@@ -219,6 +219,7 @@ TEST(TerminalStyleTest, AttributesByMode) {
   const AttributeMode colour16_bright{false, false, 256};
   const AttributeMode colour8{false, true, 8};
   const AttributeMode colour8_bright{false, false, 8};
+  const AttributeMode no_colours{false, false, 0};
   const AttributeMode mono{true, true, 256};
   const AttributeMode mono_steady{true, false, 256};
   const TerminalStyle invisible{-1, -1, false, false, false, false, true};
@@ -237,6 +238,11 @@ TEST(TerminalStyleTest, AttributesByMode) {
       {0xF7, colour8_bright, {7, 0, false, false, false, false, false}},
       {0x94, colour8_bright, {1, 4, false, false, false, false, false}},
       {0x80, colour8, {0, 0, false, true, false, false, false}},  // blinking black on black, as on the PC
+      // No colours: reverse only where the background is the lighter.
+      {0x1E, no_colours, {-1, -1, true, false, false, false, false}},   // yellow on blue: a page
+      {0x30, no_colours, {-1, -1, false, false, false, true, false}},   // black on cyan: a bar
+      {0x70, no_colours, {-1, -1, false, false, false, true, false}},
+      {0x07, no_colours, {-1, -1, false, false, false, false, false}},
       {0x07, mono, {-1, -1, false, false, false, false, false}},
       {0x0F, mono, {-1, -1, true, false, false, false, false}},
       {0x01, mono, {-1, -1, false, false, true, false, false}},
