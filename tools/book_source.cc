@@ -109,6 +109,19 @@ std::string no_line_meaning_in(std::string_view directive) {
 // A C0 control character or DEL, typed as itself.
 constexpr bool is_raw_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
+// Source text for a message, its control characters as \xHH, so that a
+// stray Esc cannot act on the author's terminal.
+std::string shown_safely(std::string_view text) {
+  std::string shown;
+  for (char c : text) {
+    if (is_raw_control(static_cast<unsigned char>(c)))
+      shown += "\\x" + hex(static_cast<unsigned char>(c), 2);
+    else
+      shown += c;
+  }
+  return shown;
+}
+
 // Turns the text of a line of the book (directive empty) or of a header
 // text (the directive's name) into code page 437 bytes. Marks, tabs, form
 // feeds and page marks belong to lines of the book only.
@@ -331,7 +344,7 @@ void read_directive(std::string_view line, std::uint32_t at, BookBuilder& builde
     else
       problems.push_back({at, "@packing takes auto, on or off"});
   } else {
-    problems.push_back({at, "unknown directive @" + name});
+    problems.push_back({at, "unknown directive @" + shown_safely(name)});
   }
 }
 

@@ -103,6 +103,7 @@ TEST_F(Bookpack, RefusesSourcesThatBreakALimit) {
       {"@output loudly\nx\n", "1: @output takes print, file, print file, or none"},
       {"@packing maybe\nx\n", "1: @packing takes auto, on or off"},
       {"@frobnicate\nx\n", "1: unknown directive @frobnicate"},
+      {"@frob\x1b[2Jnicate\nx\n", "1: unknown directive @frob\\x1B[2Jnicate"},  // no escape reaches the terminal
       {"x\nhome is ~/books\n",
        "2: '~' is byte 126, the page mark, which the viewer never shows; write \\p for a page mark"},
       {"a\\x0Db\n", "1: byte 13 ends a line and cannot stand inside one"},
