@@ -185,16 +185,16 @@ bool whole_program(const std::vector<Byte>& program) {
                             program[2] == 'L' && program[3] == 'F' && program[4] == 2 && program[5] == 1;
   if (!elf64_little) return true;  // nothing to measure it by
   const std::uint64_t size = program.size();
-  const std::uint64_t section_table = field(0x28, 8) + field(0x3C, 2) * field(0x3A, 2);
-  if (section_table > size) return false;
+  // offset + length within the file, without overflow on absurd values.
+  auto within = [&](std::uint64_t offset, std::uint64_t length) { return offset <= size && length <= size - offset; };
+  if (!within(field(0x28, 8), field(0x3C, 2) * field(0x3A, 2))) return false;  // the section table
   const std::uint64_t segments = field(0x20, 8);
   const std::uint64_t segment_size = field(0x36, 2);
   const std::uint64_t segment_count = field(0x38, 2);
-  if (segments + segment_count * segment_size > size) return false;
+  if (segment_size < 0x28 || !within(segments, segment_count * segment_size)) return false;
   for (std::uint64_t k = 0; k < segment_count; ++k) {
     const std::size_t at = static_cast<std::size_t>(segments + k * segment_size);
-    if (at + 0x28 > size) return false;
-    if (field(at + 0x08, 8) + field(at + 0x20, 8) > size) return false;  // offset + size in the file
+    if (!within(field(at + 0x08, 8), field(at + 0x20, 8))) return false;  // the segment's bytes in the file
   }
   return true;
 }
