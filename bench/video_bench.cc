@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "console/video.h"
-#include "platform/headless_front_end.h"
+#include "tests/support/headless_front_end.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
 

@@ -12,7 +12,7 @@
 #include "console/video.h"
 #include "console/windows.h"
 #include "platform/console_runtime.h"
-#include "platform/headless_front_end.h"
+#include "tests/support/headless_front_end.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
 #include "viewer/book/book_builder.h"

@@ -2,7 +2,6 @@
 #include "console/cursor.h"
 
 #include "console/video.h"
-#include "console/windows.h"
 #include "platform/console_runtime.h"
 #include "platform/cpu.h"
 #include "platform/interrupts.h"
@@ -76,11 +75,7 @@ void cursor_off() { set_cursor_shape(HIDDEN_START_LINE, HIDDEN_END_LINE); }
 
 // Needs the video segment that init_video_module found. Leaves the cursor
 // itself alone.
-void init_window_module() {
-  shadow_bg = 0;
-  shadow_fg = 3;
-  cursor_start_line = monochrome_screen() ? 12 : 6;
-}
+void init_cursor_shape() { cursor_start_line = monochrome_screen() ? 12 : 6; }
 
 // Back to the state before init_window_module.
 void reset_cursor_module() { cursor_start_line = 0; }

@@ -25,9 +25,9 @@ void set_cursor_shape(Byte start, Byte end);
 void cursor_on();
 // The hidden cursor shape: start line above end line.
 void cursor_off();
-// Module start-up, after the video module: shadow colours and the start line
-// of the adapter's normal cursor (the cursor itself is left as it is).
-void init_window_module();
+// The start line of the adapter's normal cursor, after the video module
+// (part of init_window_module).
+void init_cursor_shape();
 
 // Back to the state before init_window_module.
 void reset_cursor_module();

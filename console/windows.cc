@@ -200,6 +200,13 @@ void close_window() {
   --window_depth;
 }
 
+// Shadow colours, and the normal cursor shape of the adapter found.
+void init_window_module() {
+  init_cursor_shape();
+  shadow_bg = 0;
+  shadow_fg = 3;
+}
+
 // Back to the start state: no window open, no shadow colours.
 void reset_window_module() {
   window_depth = 0;

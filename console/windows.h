@@ -61,5 +61,9 @@ void push_saved_area(Integer x1, Integer y1, Integer x2, Integer y2, Byte fg, By
 // back. Nothing when no window is open.
 void close_window();
 
+// Module start-up, after the video module: shadow colours and the start line
+// of the adapter's normal cursor (the cursor itself is left as it is).
+void init_window_module();
+
 // Back to the start state: no window open, no shadow colours.
 void reset_window_module();

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/cpu.h"
+#include "platform/display.h"
 #include "platform/front_end.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"

@@ -1,9 +1,8 @@
-// The installed front end and the rendering of the active text page on it.
+// The installed front end, and whether it has shown a screen yet.
 #include "platform/front_end.h"
 
-#include "platform/headless_front_end.h"
-#include "platform/memory.h"
-#include "platform/video_bios.h"
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -18,23 +17,19 @@ void install_front_end(std::unique_ptr<FrontEnd> front_end) {
   rendered = false;
 }
 
-// The installed front end; a headless one until another is installed.
+// The installed front end. Without one the machine was never reset: a
+// program or test that forgot to is stopped at once rather than given a
+// screen and keyboard nobody sees.
 FrontEnd& front_end() {
-  if (!installed) installed = std::make_unique<HeadlessFrontEnd>();
+  if (!installed) {
+    std::fputs("bookview: no front end is installed (the simulated PC was not reset)\n", stderr);
+    std::abort();
+  }
   return *installed;
 }
 
-// The active page, its cursor and the display switches, shown.
-void render_screen() {
-  const VideoState& state = video_state();
-  ScreenView view;
-  view.cells = address_space() + active_text_page().linear().value;
-  view.rows = state.rows;
-  view.monochrome = state.mode == 7;
-  view.blink = state.blink;
-  view.cursor_column = state.cursor_column[state.active_page];
-  view.cursor_row = state.cursor_row[state.active_page];
-  view.cursor_visible = cursor_visible();
+// From now on console output is drawn, not also written as plain text.
+void show_screen(const ScreenView& view) {
   rendered = true;
   front_end().render(view);
 }

@@ -1,7 +1,7 @@
 // What stands between the simulated PC and a human: something that shows
 // the active text page and supplies PC keys. The real terminal is one front
-// end (terminal_front_end.h), the scripted one of the tests another
-// (headless_front_end.h).
+// end (platform/terminal/), the scripted one of the tests another
+// (tests/support/).
 #pragma once
 
 #include <memory>
@@ -59,10 +59,11 @@ class FrontEnd {
 };
 
 void install_front_end(std::unique_ptr<FrontEnd> front_end);
+// The installed front end; the program ends with a message when none is.
 FrontEnd& front_end();
 
-// Renders the active text page and cursor on the front end.
-void render_screen();
-// Whether render_screen has run since the front end was installed: until
+// Shows a view on the front end (render_screen makes it from the display).
+void show_screen(const ScreenView& view);
+// Whether a screen has been shown since the front end was installed: until
 // then console output also goes to the front end as plain text.
 bool screen_has_been_rendered();

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "platform/front_end.h"
+#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/video_bios.h"
 

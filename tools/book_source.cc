@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/host/cp437.h"
+#include "platform/codepage/cp437.h"
 
 namespace {
 

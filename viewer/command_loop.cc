@@ -21,7 +21,7 @@
 #include "viewer/screen.h"
 #include "viewer/section_menu.h"
 #include "viewer/send_file.h"
-#include "viewer/startup.h"
+#include "viewer/viewer_screen.h"
 #include "viewer/viewer_state.h"
 
 Byte command_key = 0;

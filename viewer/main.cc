@@ -1,9 +1,9 @@
 // The program's entry: the built-in book into memory, every module started
 // in its order, the viewer run, and the end with exit code 0.
-#include "console/cursor.h"
 #include "console/keyboard.h"
 #include "console/timer.h"
 #include "console/video.h"
+#include "console/windows.h"
 #include "platform/console_runtime.h"
 #include "platform/runtime.h"
 #include "viewer/book/book_data.h"

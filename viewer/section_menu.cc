@@ -16,7 +16,7 @@
 #include "viewer/book/book_data.h"
 #include "viewer/book/book_format.h"
 #include "viewer/screen.h"
-#include "viewer/startup.h"
+#include "viewer/viewer_screen.h"
 #include "viewer/viewer_state.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/host/cp437.h"
+#include "platform/codepage/cp437.h"
 
 namespace {
 

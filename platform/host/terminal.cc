@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/cp437.h"
+#include "platform/codepage/cp437.h"
 #include "platform/host/terminal_style.h"
 
 namespace {

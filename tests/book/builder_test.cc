@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/book/loaded_book.h"
+#include "tests/support/loaded_book.h"
 #include "viewer/book/book_builder.h"
 #include "viewer/book/book_data.h"
 #include "viewer/book/word_packer.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/memory.h"
-#include "tests/book/loaded_book.h"
+#include "tests/support/loaded_book.h"
 #include "viewer/book/book_data.h"
 
 namespace {

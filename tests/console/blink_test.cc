@@ -10,7 +10,7 @@
 #include "platform/interrupts.h"
 #include "platform/ports.h"
 #include "platform/video_bios.h"
-#include "tests/console/toolkit_fixture.h"
+#include "tests/support/toolkit_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "console/windows.h"
 #include "platform/console_runtime.h"
 #include "platform/video_bios.h"
-#include "tests/console/toolkit_fixture.h"
+#include "tests/support/toolkit_fixture.h"
 
 namespace {
 

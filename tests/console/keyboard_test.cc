@@ -13,7 +13,7 @@
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/video_bios.h"
-#include "tests/console/toolkit_fixture.h"
+#include "tests/support/toolkit_fixture.h"
 #include "tests/support/pc_test.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/ports.h"
 #include "platform/runtime.h"
-#include "tests/console/toolkit_fixture.h"
+#include "tests/support/toolkit_fixture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/interrupts.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
-#include "tests/console/toolkit_fixture.h"
+#include "tests/support/toolkit_fixture.h"
 #include "tests/support/pc_test.h"
 
 namespace {

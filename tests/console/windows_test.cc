@@ -19,7 +19,7 @@
 #include "platform/ports.h"
 #include "platform/runtime.h"
 #include "platform/video_bios.h"
-#include "tests/console/toolkit_fixture.h"
+#include "tests/support/toolkit_fixture.h"
 #include "tests/support/pc_test.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The terminal front end on a pseudo-terminal: keys typed on the master
 // side, the tty settings during and after use, plain output, signals, and
 // the CPU cost of waiting for a key.
-#include "platform/terminal_front_end.h"
+#include "platform/terminal/terminal_front_end.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -7,13 +7,14 @@
 
 #include "platform/console_runtime.h"
 #include "platform/cpu.h"
+#include "platform/display.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
 #include "platform/text_io.h"
 #include "platform/video_bios.h"
-#include "tests/platform/halt_catcher.h"
+#include "tests/support/halt_catcher.h"
 #include "tests/support/pc_test.h"
 
 namespace {
@@ -214,7 +215,7 @@ TEST(ConsoleCtrlBreakTest, EchoesAndHaltsWith255AfterTheExitChain) {
     RecordingExitProc<'x'>::install();
     headless().push_ctrl_break();
     headless().push_key('a');
-    Word code = halt_code_of(c.trigger);
+    std::optional<Word> code = halt_code_of(c.trigger);
     EXPECT_EQ(code, 255);
     EXPECT_EQ(exit_code, 255);
     EXPECT_EQ(exit_trace, "x");

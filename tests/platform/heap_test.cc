@@ -5,7 +5,7 @@
 #include "platform/heap.h"
 #include "platform/image.h"
 #include "platform/memory.h"
-#include "tests/platform/halt_catcher.h"
+#include "tests/support/halt_catcher.h"
 #include "tests/support/pc_test.h"
 
 namespace {
@@ -61,7 +61,7 @@ TEST(HeapTest, AFullHeapIsRuntimeError203AfterTheExitChain) {
   exit_trace.clear();
   RecordingExitProc<'s'>::install();
   heap_allocate(48);
-  Word code = halt_code_of([] { heap_allocate(24); });
+  std::optional<Word> code = halt_code_of([] { heap_allocate(24); });
   EXPECT_EQ(code, 203);
   EXPECT_EQ(exit_code, 203);
   EXPECT_EQ(exit_trace, "s");

@@ -6,7 +6,7 @@
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
-#include "tests/platform/halt_catcher.h"
+#include "tests/support/halt_catcher.h"
 #include "tests/support/pc_test.h"
 
 namespace {
@@ -48,7 +48,7 @@ TEST(IdleInterruptTest, ASignalFromTheHostHaltsThroughTheExitChain) {
   exit_trace.clear();
   RecordingExitProc<'t'>::install();
   headless().push_terminate(15);
-  Word code = halt_code_of([] {
+  std::optional<Word> code = halt_code_of([] {
     CpuRegisters regs;
     call_interrupt(0x28, regs);
   });

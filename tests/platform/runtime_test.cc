@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime.h"
-#include "tests/platform/halt_catcher.h"
+#include "tests/support/halt_catcher.h"
 #include "tests/support/pc_test.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/far_pointer.h"
-#include "platform/host/cp437.h"
+#include "platform/codepage/cp437.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/video_bios.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/headless_front_end.h"
+#include "tests/support/headless_front_end.h"
 #include "platform/profile.h"
 #include "platform/types.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/book/loaded_book.h"
+#include "tests/support/loaded_book.h"
 #include "tools/book_source.h"
 #include "viewer/book/book_data.h"
 

@@ -9,7 +9,7 @@
 #include "console/windows.h"
 #include "platform/video_bios.h"
 #include "tests/support/pc_test.h"
-#include "tests/viewer/viewer_fixture.h"
+#include "tests/support/viewer_fixture.h"
 #include "viewer/book/book_data.h"
 #include "viewer/command_loop.h"
 #include "viewer/info_box.h"

@@ -8,7 +8,7 @@
 #include "console/keyboard.h"
 #include "platform/video_bios.h"
 #include "tests/support/pc_test.h"
-#include "tests/viewer/viewer_fixture.h"
+#include "tests/support/viewer_fixture.h"
 #include "viewer/prompts.h"
 #include "viewer/viewer_state.h"
 

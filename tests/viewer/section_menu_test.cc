@@ -9,7 +9,7 @@
 #include "platform/memory.h"
 #include "platform/video_bios.h"
 #include "tests/support/pc_test.h"
-#include "tests/viewer/viewer_fixture.h"
+#include "tests/support/viewer_fixture.h"
 #include "viewer/book/book_data.h"
 #include "viewer/section_menu.h"
 #include "viewer/startup.h"

@@ -10,10 +10,11 @@
 #include "platform/memory.h"
 #include "platform/video_bios.h"
 #include "tests/support/pc_test.h"
-#include "tests/viewer/viewer_fixture.h"
+#include "tests/support/viewer_fixture.h"
 #include "viewer/book/book_data.h"
 #include "viewer/colours.h"
 #include "viewer/startup.h"
+#include "viewer/viewer_screen.h"
 #include "viewer/viewer_state.h"
 
 namespace {

@@ -1,7 +1,6 @@
 // The book in the simulated memory and the line access on it.
 #include "viewer/book/book_data.h"
 
-#include "console/text_helpers.h"
 #include "platform/memory.h"
 #include "viewer/book/line_expansion.h"
 
@@ -100,10 +99,9 @@ Word section_last_line() {
   return line_count;
 }
 
-// The prefix test goes through the shared substring search.
+// The tag walk tests the prefix itself: a line that does not start with it
+// has no tag.
 Word exec_tag_end(const String& text) {
-  static const String prefix(EXEC_TAG_PREFIX);
-  if (search_substring(prefix, text) != 1) return 0;
   return static_cast<Word>(program_tag_end(text.data(), text.length()));
 }
 

@@ -1,5 +1,5 @@
 // Test support for the viewer.
-#include "tests/viewer/viewer_fixture.h"
+#include "tests/support/viewer_fixture.h"
 
 #include <memory>
 

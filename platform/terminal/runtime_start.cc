@@ -11,7 +11,7 @@
 #include "platform/machine.h"
 #include "platform/profile.h"
 #include "platform/runtime.h"
-#include "platform/terminal_front_end.h"
+#include "platform/terminal/terminal_front_end.h"
 
 namespace {
 

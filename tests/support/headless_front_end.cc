@@ -1,5 +1,5 @@
 // The scripted front end of the tests.
-#include "platform/headless_front_end.h"
+#include "tests/support/headless_front_end.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Test support for the book.
-#include "tests/book/loaded_book.h"
+#include "tests/support/loaded_book.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Code page 437 tables.
-#include "platform/host/cp437.h"
+#include "platform/codepage/cp437.h"
 
 #include <array>
 

@@ -10,10 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless_front_end.h"
 #include "platform/profile.h"
 #include "platform/types.h"
-#include "tests/console/toolkit_fixture.h"
+#include "tests/support/halt_catcher.h"
+#include "tests/support/headless_front_end.h"
+#include "tests/support/toolkit_fixture.h"
 #include "viewer/book/book_builder.h"
 
 // The book data; the test fails on any problem the builder finds.
@@ -39,17 +40,6 @@ struct ViewerMachine {
 HeadlessFrontEnd& fresh_viewer(const std::vector<Byte>& book, const ViewerMachine& machine = {});
 // fresh_viewer, then init_viewer: the first screen is drawn.
 HeadlessFrontEnd& started_viewer(const std::vector<Byte>& book, const ViewerMachine& machine = {});
-
-// Runs body; the exit code when it halted the program, nothing when it returned.
-template <typename Body>
-std::optional<Word> halt_code_of(Body body) {
-  try {
-    body();
-  } catch (const ProgramHalted& halted) {
-    return halted.code;
-  }
-  return std::nullopt;
-}
 
 // Runs look when the viewer next waits for a key past the script's end,
 // then gives it the keys.

@@ -1,6 +1,6 @@
 // The terminal front end: adapts the host's renderer, key decoder and tty
 // layer to the simulated PC's front-end interface.
-#include "platform/terminal_front_end.h"
+#include "platform/terminal/terminal_front_end.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/host/cp437.h"
+#include "platform/codepage/cp437.h"
 #include "platform/host/terminfo_keys.h"
 #include "platform/host/tty.h"
 

@@ -1,5 +1,5 @@
 // The toolkit's test fixture.
-#include "tests/console/toolkit_fixture.h"
+#include "tests/support/toolkit_fixture.h"
 
 #include <cstdio>
 
@@ -12,12 +12,6 @@
 #include "platform/memory.h"
 #include "platform/runtime.h"
 #include "tests/support/pc_test.h"
-
-namespace {
-
-[[noreturn]] void throwing_halt_hook(Word code) { throw ProgramHalted{code}; }
-
-}  // namespace
 
 HeadlessFrontEnd& fresh_toolkit(const MachineProfile& profile) {
   HeadlessFrontEnd& front = fresh_pc(profile);
@@ -39,8 +33,6 @@ HeadlessFrontEnd& fresh_toolkit(Adapter adapter, Byte rows) {
   profile.rows = rows;
   return fresh_toolkit(profile);
 }
-
-void throw_on_halt() { set_halt_hook(throwing_halt_hook); }
 
 PcKey plain(Byte character) { return {character, 0}; }
 PcKey extended(Byte scan) { return {0, scan}; }
