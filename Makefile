@@ -4,7 +4,7 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test test-unit test-sanitize bench clean
+.PHONY: all build run test test-unit test-sanitize bench format-check clean
 
 all: build
 
@@ -33,6 +33,10 @@ test-sanitize:
 
 bench: build
 	for b in $(BUILD)/bench/*_bench; do $$b; done
+
+# Whether every tracked C++ file is laid out as .clang-format says; changes nothing.
+format-check:
+	git ls-files -z '*.cc' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "console/video.h"
-#include "tests/support/headless_front_end.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
+#include "tests/support/headless_front_end.h"
 
 namespace {
 

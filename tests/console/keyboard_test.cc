@@ -13,8 +13,8 @@
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/video_bios.h"
-#include "tests/support/toolkit_fixture.h"
 #include "tests/support/pc_test.h"
+#include "tests/support/toolkit_fixture.h"
 
 namespace {
 

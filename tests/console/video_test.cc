@@ -14,8 +14,8 @@
 #include "platform/interrupts.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
-#include "tests/support/toolkit_fixture.h"
 #include "tests/support/pc_test.h"
+#include "tests/support/toolkit_fixture.h"
 
 namespace {
 

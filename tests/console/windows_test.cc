@@ -19,8 +19,8 @@
 #include "platform/ports.h"
 #include "platform/runtime.h"
 #include "platform/video_bios.h"
-#include "tests/support/toolkit_fixture.h"
 #include "tests/support/pc_test.h"
+#include "tests/support/toolkit_fixture.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/far_pointer.h"
 #include "platform/codepage/cp437.h"
+#include "platform/far_pointer.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/video_bios.h"

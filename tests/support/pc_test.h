@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "tests/support/headless_front_end.h"
 #include "platform/profile.h"
 #include "platform/types.h"
+#include "tests/support/headless_front_end.h"
 
 // Resets the whole machine with this profile; returns its scripted front end.
 HeadlessFrontEnd& fresh_pc(const MachineProfile& profile = {});
