@@ -57,34 +57,32 @@ void shade_cell(Byte x, Byte y) {
   write_coloured(x, y, shadow_fg, shadow_bg, char_to_string(char_on_screen(x, y)));
 }
 
-}  // namespace
-
-// Without snow, one block move; with it, each cell read inside its own
-// retrace wait and stored after interrupts are on again.
-void copy_words_from_screen(FarPointer source, FarPointer dest, Word count) {
+// Without snow, one block move; with it, cell after cell through copy_cell,
+// which keeps each video access inside its own retrace wait.
+template <typename CopyCell>
+void copy_cells(FarPointer source, FarPointer dest, Word count, CopyCell copy_cell) {
   if (snow_check == 0) {
     move_cells(source, dest, count);
     return;
   }
   for (Word i = 0; i < count; ++i) {
-    write_word(dest, load_video_word(source));
+    copy_cell(source, dest);
     source += CELL_BYTES;
     dest += CELL_BYTES;
   }
 }
 
-// Without snow, one block move; with it, each cell read first and then
-// stored inside its own retrace wait.
+}  // namespace
+
+// With snow, each cell read inside its own retrace wait and stored after
+// interrupts are on again.
+void copy_words_from_screen(FarPointer source, FarPointer dest, Word count) {
+  copy_cells(source, dest, count, [](FarPointer from, FarPointer to) { write_word(to, load_video_word(from)); });
+}
+
+// With snow, each cell read first and then stored inside its own retrace wait.
 void copy_words_to_screen(FarPointer source, FarPointer dest, Word count) {
-  if (snow_check == 0) {
-    move_cells(source, dest, count);
-    return;
-  }
-  for (Word i = 0; i < count; ++i) {
-    store_video_word(dest, read_word(source));
-    source += CELL_BYTES;
-    dest += CELL_BYTES;
-  }
+  copy_cells(source, dest, count, [](FarPointer from, FarPointer to) { store_video_word(to, read_word(from)); });
 }
 
 // One copy per row, rows packed without gaps in the buffer.

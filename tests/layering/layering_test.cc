@@ -14,6 +14,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -180,59 +181,57 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 TEST(LayerRules, AllowTheDrawnArrowsAndNoOthers) {
-  struct Case {
-    const char* from;
-    const char* to;
-    bool allowed;
+  using Arrow = std::pair<std::string, std::string>;
+  const std::vector<Arrow> drawn = {
+      {"viewer", "launcher"},
+      {"viewer", "console"},
+      {"viewer", "viewer/book"},
+      {"viewer", "platform"},
+      {"launcher", "platform"},
+      {"console", "platform"},
+      {"viewer/book", "platform"},
+      {"platform/terminal", "platform/host"},
+      {"platform/terminal", "platform"},
+      {"tools", "viewer/book"},
+      {"tools", "platform"},
+      {"platform/host", "platform/codepage"},
+      {"tools", "platform/codepage"},
+      {"viewer", "platform/codepage"},
+      {"tests/viewer", "viewer"},
+      {"tests/viewer", "platform/host"},
+      {"tests/viewer", "tests/support"},
+      {"tests/support", "viewer"},
+      {"bench", "tests/support"},
   };
-  const Case cases[] = {
-      {"viewer", "launcher", true},
-      {"viewer", "console", true},
-      {"viewer", "viewer/book", true},
-      {"viewer", "platform", true},
-      {"viewer", "platform/host", false},
-      {"viewer", "platform/terminal", false},
-      {"launcher", "platform", true},
-      {"launcher", "console", false},
-      {"launcher", "viewer", false},
-      {"console", "platform", true},
-      {"console", "viewer", false},
-      {"console", "viewer/book", false},
-      {"console", "launcher", false},
-      {"viewer/book", "platform", true},
-      {"viewer/book", "console", false},
-      {"viewer/book", "viewer", false},
-      {"platform", "platform/host", false},
-      {"platform", "platform/terminal", false},
-      {"platform", "console", false},
-      {"platform/terminal", "platform/host", true},
-      {"platform/terminal", "platform", true},
-      {"platform/terminal", "console", false},
-      {"platform/host", "platform", false},
-      {"platform/host", "platform/terminal", false},
-      {"tools", "viewer/book", true},
-      {"tools", "platform", true},
-      {"tools", "platform/host", false},
-      {"tools", "viewer", false},
-      {"tools", "console", false},
-      {"platform/codepage", "platform", false},
-      {"platform/host", "platform/codepage", true},
-      {"tools", "platform/codepage", true},
-      {"viewer", "platform/codepage", true},
-      {"tests/viewer", "viewer", true},
-      {"tests/viewer", "platform/host", true},
-      {"tests/viewer", "tests/support", true},
-      {"tests/viewer", "tests/console", false},
-      {"tests/support", "viewer", true},
-      {"bench", "tests/support", true},
-      {"bench", "tests/viewer", false},
-      {"viewer", "tests/support", false},
-      {"platform", "tests/support", false},
-      {"console", "bench", false},
-      {"unknown", "platform", false},
+  const std::vector<Arrow> refused = {
+      {"viewer", "platform/host"},
+      {"viewer", "platform/terminal"},
+      {"launcher", "console"},
+      {"launcher", "viewer"},
+      {"console", "viewer"},
+      {"console", "viewer/book"},
+      {"console", "launcher"},
+      {"viewer/book", "console"},
+      {"viewer/book", "viewer"},
+      {"platform", "platform/host"},
+      {"platform", "platform/terminal"},
+      {"platform", "console"},
+      {"platform/terminal", "console"},
+      {"platform/host", "platform"},
+      {"platform/host", "platform/terminal"},
+      {"tools", "platform/host"},
+      {"tools", "viewer"},
+      {"tools", "console"},
+      {"platform/codepage", "platform"},
+      {"tests/viewer", "tests/console"},
+      {"bench", "tests/viewer"},
+      {"viewer", "tests/support"},
+      {"platform", "tests/support"},
+      {"console", "bench"},
+      {"unknown", "platform"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(may_include(c.from, c.to), c.allowed) << c.from << " -> " << c.to;
+  for (const auto& [from, to] : drawn) EXPECT_TRUE(may_include(from, to)) << from << " -> " << to;
+  for (const auto& [from, to] : refused) EXPECT_FALSE(may_include(from, to)) << from << " -> " << to;
 }
 
 // A small tree of its own with one fault of each kind planted in it.
