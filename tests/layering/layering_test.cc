@@ -11,7 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -74,9 +74,22 @@ struct Include {
   bool angle;          // <...> rather than "..."
 };
 
+// The header a line includes, or nothing: blanks may stand around the '#'.
+std::optional<std::pair<std::string, bool>> included_by(const std::string& text) {
+  std::size_t p = text.find_first_not_of(" \t");
+  if (p == std::string::npos || text[p] != '#') return std::nullopt;
+  p = text.find_first_not_of(" \t", p + 1);
+  if (p == std::string::npos || text.compare(p, 7, "include") != 0) return std::nullopt;
+  p = text.find_first_not_of(" \t", p + 7);
+  if (p == std::string::npos || (text[p] != '"' && text[p] != '<')) return std::nullopt;
+  const bool angle = text[p] == '<';
+  const std::size_t end = text.find(angle ? '>' : '"', p + 1);
+  if (end == std::string::npos) return std::nullopt;
+  return std::make_pair(text.substr(p + 1, end - p - 1), angle);
+}
+
 // The includes of every source file under the walked folders of root.
 std::vector<Include> read_includes(const fs::path& root, std::set<std::string>& files) {
-  static const std::regex include_line(R"(^\s*#\s*include\s*([<"])([^">]+)[">])");
   std::vector<Include> includes;
   for (const std::string& top : WALKED_FOLDERS) {
     if (!fs::is_directory(root / top)) continue;
@@ -90,11 +103,9 @@ std::vector<Include> read_includes(const fs::path& root, std::set<std::string>& 
       std::ifstream in(entry.path());
       std::string text;
       int line = 0;
-      std::smatch match;
       while (std::getline(in, text)) {
         ++line;
-        if (std::regex_search(text, match, include_line))
-          includes.push_back({file, line, match[2].str(), match[1].str() == "<"});
+        if (auto included = included_by(text)) includes.push_back({file, line, included->first, included->second});
       }
     }
   }
