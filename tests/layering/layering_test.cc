@@ -1,8 +1,8 @@
 // The walls between the layers: every include of the tree is read against
 // the arrows the layers may follow, and no module may reach itself again
-// through others. The build's include paths stop most wrong arrows; this
-// also stops those the compiler would find anyway (a path relative to the
-// including file, a header of the same target's folder used from below).
+// through others. The build's include paths stop a wrong arrow as a missing
+// header; this also stops what the compiler would find anyway: a path
+// relative to the including file, a header in angle brackets, a cycle.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -65,6 +65,7 @@ std::string folder_of(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
+// A header and its source file are one module: "console/video".
 std::string module_of(const std::string& path) { return path.substr(0, path.rfind('.')); }
 
 struct Include {
