@@ -24,8 +24,8 @@ FrontEnd& front_end() {
   return *installed;
 }
 
-// The active page, its cursor and the display switches, shown.
-void render_screen() {
+// The cells are read from video memory at each render.
+ScreenView current_screen_view() {
   const VideoState& state = video_state();
   ScreenView view;
   view.cells = address_space() + active_text_page().linear().value;
@@ -35,8 +35,13 @@ void render_screen() {
   view.cursor_column = state.cursor_column[state.active_page];
   view.cursor_row = state.cursor_row[state.active_page];
   view.cursor_visible = cursor_visible();
+  return view;
+}
+
+// The active page, its cursor and the display switches, shown.
+void render_screen() {
   rendered = true;
-  front_end().render(view);
+  front_end().render(current_screen_view());
 }
 
 bool screen_has_been_rendered() { return rendered; }

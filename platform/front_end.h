@@ -61,6 +61,8 @@ class FrontEnd {
 void install_front_end(std::unique_ptr<FrontEnd> front_end);
 FrontEnd& front_end();
 
+// The active text page, its cursor and the display switches as they stand.
+ScreenView current_screen_view();
 // Renders the active text page and cursor on the front end.
 void render_screen();
 // Whether render_screen has run since the front end was installed: until
