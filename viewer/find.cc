@@ -84,19 +84,6 @@ bool ask_find_text_and_range() {
   return prompt_exit_key != KEY_ESCAPE;
 }
 
-// The per cent of the range passed, in columns 13 to 16 of the last row.
-// A line outside the range (a Repeat from before a range that an output
-// command moved) shows no figure, so the division is never by an empty range.
-void show_search_progress(int line) {
-  if (line < range_first || line > range_last) return;
-  // Multiplied before the division, so that an exact half stays exact and rounds up.
-  Real hundredfold = real_multiply(real_from_integer(line - range_first), 100.0);
-  Real percent = real_divide(hundredfold, real_from_integer(range_last - range_first + 1));
-  String field = number_to_text(static_cast<Word>(real_round(percent)), 3);
-  field.append("%");
-  write_cells(PROGRESS_COLUMN, screen_rows, prompt_attr, field);
-}
-
 // The row the hit line goes to: row 12, or the last text row on a screen
 // too short to have a row 12 among its text rows.
 int hit_row() { return std::max(2, std::min<int>(SEARCH_HIT_ROW, screen_rows - 1)); }
@@ -168,6 +155,7 @@ void search_book() {
   int line = start;
   int pos = 0;
   while (pos == 0 && line <= range_last) {
+    search_line = static_cast<Word>(line);
     // A Repeat does not poll on the line it starts from.
     if (line % SEARCH_POLL_LINES == 0 && !(repeat_search && line == start)) {
       if (console_key_pressed()) {
@@ -180,7 +168,6 @@ void search_book() {
       }
       show_search_progress(line);
     }
-    search_line = static_cast<Word>(line);
     get_line_text(search_line, line_buffer, false);
     pos = search_substring(find_text_upper, upper_case_text(line_buffer));
     ++line;
@@ -194,6 +181,18 @@ void search_book() {
   // Keys pressed meanwhile stay for the command loop.
   console_delay(SEARCH_FAIL_DELAY);
   draw_status_bars();
+}
+
+// A line outside the range (a Repeat from before a range that an output
+// command moved) shows no figure, so the division is never by an empty range.
+void show_search_progress(int line) {
+  if (line < range_first || line > range_last) return;
+  // Multiplied before the division, so that an exact half stays exact and rounds up.
+  Real hundredfold = real_multiply(real_from_integer(line - range_first), 100.0);
+  Real percent = real_divide(hundredfold, real_from_integer(range_last - range_first + 1));
+  String field = number_to_text(static_cast<Word>(real_round(percent)), 3);
+  field.append("%");
+  write_cells(PROGRESS_COLUMN, screen_rows, prompt_attr, field);
 }
 
 // One message for each kind of search.

@@ -33,6 +33,9 @@ extern bool& enter_repeats_search;
 
 // The F command (repeat_search false) and the R command (true).
 void search_book();
+// The per cent of the range passed at line, in columns 13 to 16 of the
+// last row; nothing for a line outside the range.
+void show_search_progress(int line);
 // The failure message that repeat_search and search_global choose, in
 // yellow on black, centred on the last row.
 void show_search_failed();
