@@ -6,20 +6,9 @@
 // is the scan's own.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "console/cursor.h"
-#include "console/keyboard.h"
-#include "console/video.h"
-#include "console/windows.h"
-#include "platform/console_runtime.h"
-#include "platform/headless_front_end.h"
-#include "platform/machine.h"
-#include "platform/profile.h"
-#include "viewer/book/book_builder.h"
+#include "bench/bench_books.h"
 #include "viewer/book/book_data.h"
 #include "viewer/colours.h"
 #include "viewer/find.h"
@@ -27,37 +16,12 @@
 
 namespace {
 
-// English prose where the machine has some, else lines of made-up words.
-std::vector<std::string> prose() {
-  std::vector<std::string> lines;
-  std::ifstream in("/usr/share/common-licenses/GPL-3");
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  if (lines.empty())
-    for (int i = 0; i < 600; ++i)
-      lines.push_back("line " + std::to_string(i) + ": the reader turns the page and reads on, word by word");
-  return lines;
-}
-
 // A fresh machine with the toolkit started and a full book loaded; false
 // when the book does not fit.
 bool set_up(Packing packing) {
-  static const std::vector<std::string> text = prose();
-  BookBuilder builder;
-  builder.set_packing(packing);
-  // 26 characters a line fill the seven blocks with 16,800 lines unpacked.
-  for (int n = 0; n < MAX_LINES; ++n) builder.add_line(text[static_cast<std::size_t>(n) % text.size()].substr(0, 26));
   std::vector<Byte> data;
-  if (!builder.build(data).empty()) return false;
-  MachineProfile profile;
-  pc_reset(profile, std::make_unique<HeadlessFrontEnd>(profile.rows));
-  reset_video_module();
-  reset_cursor_module();
-  reset_window_module();
-  reset_keyboard_module();
-  init_console_module();
-  init_video_module();
-  init_window_module();
-  init_keyboard_module();
+  if (!build_full_book(packing, data)) return false;
+  start_toolkit(Adapter::vga);
   reset_book_module();
   reset_viewer_state();
   reset_find_module();
