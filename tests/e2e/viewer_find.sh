@@ -2,7 +2,8 @@
 # bookview in a real terminal, finding text: Find over the whole book and
 # over the section of the top line, with the hit line on its row and the
 # found characters marked in the hit colour; Enter and R repeating; each of
-# the four failure messages and the bars after them; Esc at the text
+# the four failure messages and the bars after them, and a key typed while
+# one stands; Esc at the text
 # prompt and at the global/local question, and what Enter and R do then;
 # R with no text; hits on lines 7, 11 and 500; a shifted page. Every
 # expected screen and its colours are worked out from the book source.
@@ -240,6 +241,16 @@ expect_failure "seven, local, from the second section" 340 0 "- Local search uns
 ask absent
 e2e_keys g
 expect_failure "absent, global" 340 0 "- Global search unsuccessful -"
+
+# A key typed while the message stands is kept for the command loop: End
+# moves the view once the message has gone, and the new page has no mark.
+ask absent
+e2e_keys g
+e2e_wait_for "- Global search unsuccessful -" 2
+e2e_keys End
+mark_row=0 mark_cols=""
+e2e_expect_screen_within "End typed during the message" "$(model_page 578 0)" 3
+expect_colours_within "End typed during the message" "$(page_colours 0 "")"
 
 # A shifted page keeps its shift; the mark follows it.
 e2e_keys Home
