@@ -3,10 +3,10 @@
 # over the section of the top line, with the hit line on its row and the
 # found characters marked in the hit colour; Enter and R repeating; each of
 # the four failure messages and the bars after them, and a key typed while
-# one stands; Esc at the text
-# prompt and at the global/local question, and what Enter and R do then;
-# R with no text; hits on lines 7, 11 and 500; a shifted page. Every
-# expected screen and its colours are worked out from the book source.
+# one stands; Esc at the text prompt and at the global/local question, and
+# what Enter and R do then; R with no text; hits on lines 7, 11 and 500; a
+# shifted page. Every expected screen and its colours are worked out from
+# the book source.
 # Usage: viewer_find.sh PATH_TO_BOOKPACK PATH_TO_BOOKVIEW
 BOOKPACK=$1
 BOOKVIEW=$2
