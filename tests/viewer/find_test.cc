@@ -182,7 +182,8 @@ TEST(FindScan, QuestionOffersTheLastAnswer) {
   when_waiting(look, {plain(13)});
   push_keys({plain('f'), plain(13)});
   viewer_key_pass();
-  EXPECT_EQ(questions, (std::vector<std::string>{" <G>lobal or <L>ocal search? G ", " <G>lobal or <L>ocal search? L "}));
+  EXPECT_EQ(questions,
+            (std::vector<std::string>{" <G>lobal or <L>ocal search? G ", " <G>lobal or <L>ocal search? L "}));
   EXPECT_FALSE(search_global);
 }
 
@@ -201,7 +202,8 @@ TEST(FindScan, WhatALineMatches) {
       {"a brace is not a bracket", {"{x}", "[X]"}, "[x]", 2, marked({1, 2, 3})},
       {"a bracket is not a brace", {"[X]", "{x}"}, "{X}", 2, marked({1, 2, 3})},
       {"a backquote is not an at sign", {"`q", "@q"}, "@Q", 2, marked({1, 2})},
-      {"across highlight switches", {"plain \x06" "bold\x05" "face"}, "boldface", 1, marked({7, 8, 9, 10, 11, 12, 13, 14})},
+      {"across highlight switches", {"plain \x06" "bold\x05" "face"}, "boldface", 1,
+       marked({7, 8, 9, 10, 11, 12, 13, 14})},
       {"a tab as eight blanks", {"a\tb"}, "a        b", 1, marked({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
       {"inside a word code and past it", {"xabcdefg"}, "efg", 1, marked({6, 7, 8}), {"abcdef"}},
       {"in the screen-only prefix", {"-C-screen"}, "-c-sc", 1, marked({1, 2})},
