@@ -147,9 +147,17 @@ expect_hit() {
 # expect_failure WHAT TOP SHIFT MESSAGE: the message for a second and a
 # half over a page that stays as it was, then the bars again.
 expect_failure() {
-  e2e_wait_for "$4" 2
-  e2e_expect_padded "$1" "$(model_failure "$2" "$3" "$4")"
-  e2e_expect_eq "$1: colours" "$(page_colours "$mark_row" "$mark_cols" "$4")" "$(screen_colours)"
+  local i sgr="" text=""
+  # One capture gives both the text and the colours, taken while the
+  # message stands.
+  for i in $(seq 1 100); do
+    sgr=$(e2e_screen_sgr)
+    text=$(sed $'s/\e\\[[0-9;]*m//g' <<<"$sgr")
+    [[ "$text" == *"$4"* ]] && break
+    sleep 0.02
+  done
+  e2e_expect_eq "$1" "$(model_failure "$2" "$3" "$4" | e2e_pad80)" "$(e2e_pad80 <<<"$text")"
+  e2e_expect_eq "$1: colours" "$(page_colours "$mark_row" "$mark_cols" "$4")" "$(colour_map <<<"$sgr")"
   e2e_expect_screen_within "$1, then the bars" "$(model_page "$2" "$3")" 3
   expect_colours_within "$1, then the bars" "$(page_colours "$mark_row" "$mark_cols")"
 }
