@@ -9,7 +9,6 @@
 
 #include "console/keyboard.h"
 #include "console/video.h"
-#include "platform/video_bios.h"
 #include "tests/support/pc_test.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/book/book_data.h"
