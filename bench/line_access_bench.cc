@@ -2,35 +2,18 @@
 // unpacked: the cost of a find over the whole book, without the search.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <string>
 #include <vector>
 
+#include "bench/bench_books.h"
 #include "platform/memory.h"
-#include "viewer/book/book_builder.h"
 #include "viewer/book/book_data.h"
 
 namespace {
 
-// English prose where the machine has some, else lines of made-up words.
-std::vector<std::string> prose() {
-  std::vector<std::string> lines;
-  std::ifstream in("/usr/share/common-licenses/GPL-3");
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  if (lines.empty())
-    for (int i = 0; i < 600; ++i)
-      lines.push_back("line " + std::to_string(i) + ": the reader turns the page and reads on, word by word");
-  return lines;
-}
-
 // Loads a book of MAX_LINES lines; false when it does not fit.
 bool load_full_book(Packing packing) {
-  static const std::vector<std::string> text = prose();
-  BookBuilder builder;
-  builder.set_packing(packing);
-  for (int n = 0; n < MAX_LINES; ++n) builder.add_line(text[static_cast<std::size_t>(n) % text.size()].substr(0, 26));
   std::vector<Byte> data;
-  if (!builder.build(data).empty()) return false;
+  if (!build_full_book(packing, data)) return false;
   reset_memory();
   reset_book_module();
   load_book_data(data.data());

@@ -9,6 +9,9 @@
 //   send TEXT                   type TEXT, then wait until the output settles
 //   measure LABEL COUNT TEXT    type TEXT COUNT times, each after the output
 //                               has settled; print "LABEL COUNT BYTES"
+//   time LABEL TEXT UNTIL       type TEXT, then wait until the output holds
+//                               UNTIL; print "LABEL MILLISECONDS" (or
+//                               "LABEL none" after 10 seconds)
 //   expect-exit                 wait for the program to end; print "exit CODE"
 // TEXT takes the escapes \e \r \n \t \\ and \xHH.
 #include <poll.h>
@@ -76,6 +79,26 @@ long settle(Child& child, int first_ms, int quiet_ms) {
     if (got <= 0) return total;
     total += got;
   }
+}
+
+// Reads the output until it holds text, for up to limit_ms; returns the
+// milliseconds that took, or -1. The text may come split between reads.
+long wait_for_text(Child& child, const std::string& text, int limit_ms) {
+  auto start = Clock::now();
+  std::string seen;
+  char buffer[65536];
+  while (elapsed_ms(start) < limit_ms) {
+    pollfd fd{child.master, POLLIN, 0};
+    if (poll(&fd, 1, 20) <= 0) continue;
+    ssize_t got = read(child.master, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return -1;
+    seen.append(buffer, static_cast<std::size_t>(got));
+    if (seen.find(text) != std::string::npos) return elapsed_ms(start);
+    // Keep only what a match split between reads could still need.
+    if (seen.size() > text.size()) seen.erase(0, seen.size() - text.size());
+  }
+  return -1;
 }
 
 // The script's TEXT with its escapes turned into bytes.
@@ -165,6 +188,18 @@ bool run_command(Child& child, const std::string& line) {
       total += settle(child, FIRST_OUTPUT_MS, QUIET_MS);
     }
     std::cout << label << ' ' << count << ' ' << total << std::endl;
+    return true;
+  }
+  if (command == "time") {
+    std::string label, text, until;
+    words >> label >> text >> until;
+    if (label.empty() || text.empty() || until.empty()) return false;
+    if (!type_text(child, unescape(text))) return false;
+    long ms = wait_for_text(child, unescape(until), 10000);
+    if (ms < 0)
+      std::cout << label << " none" << std::endl;
+    else
+      std::cout << label << ' ' << ms << std::endl;
     return true;
   }
   if (command == "expect-exit") {

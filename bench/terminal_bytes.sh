@@ -4,7 +4,10 @@
 # on a book of some 2,700 lines packed from the licence texts of the
 # system. A move by one line should cost about one line of output and the
 # terminal's own scroll; a page down redraws the page, and its cost stands
-# beside it for comparison.
+# beside it for comparison. Then, on a book of 16,800 lines made of the
+# same texts, the time from the last key of a Find for a word the book
+# lacks (the answer to the global/local question) to the failure message
+# on the terminal.
 # Usage: bash bench/terminal_bytes.sh BOOKVIEW BOOKPACK [ROWS]
 set -eu
 bookview=$1
@@ -57,6 +60,34 @@ expect-exit
 SCRIPT
 )
 
+# The most lines a book can hold, each cut to 26 characters so that they
+# fit the text blocks whether packed or not.
+{
+  echo "@title Licence texts, whole book"
+  lines=0
+  while ((lines < 16800)); do
+    for name in "${texts[@]}"; do
+      cut -c1-26 "$licences/$name" |
+        sed -e 's/\\/\\\\/g' -e 's/</\\</g' -e 's/^@/\\@/' -e 's/\x0c/\\f/g' -e 's/~/-/g'
+    done
+    lines=$((lines + $(cat "${texts[@]/#/$licences/}" | wc -l)))
+  done
+} | head -n 16801 >"$work/whole.book"
+"$bookpack" "$work/whole.book" --into "$bookview" -o "$work/whole" --stats
+
+# F, the word, Enter, then G: the whole book is scanned in vain.
+find_results=$(
+  TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 "$driver" --rows "$rows" -- "$work/whole" <<'SCRIPT'
+settle
+send f
+send zqxjv\r
+time Find g unsuccessful
+settle
+send q
+expect-exit
+SCRIPT
+)
+
 read -r _ down_keys down_bytes < <(grep '^Down ' <<<"$results")
 read -r _ page_keys page_bytes < <(grep '^PgDn ' <<<"$results")
 exit_line=$(grep '^exit ' <<<"$results" || echo "exit none")
@@ -68,3 +99,6 @@ printf 'PgDn: %7d bytes for %d keys, %6d per key (a page redrawn)\n' \
   "$page_bytes" "$page_keys" $((page_bytes / page_keys))
 printf 'a line move costs %d%% of a page redraw\n' $((100 * down_bytes / page_bytes))
 echo "viewer $exit_line"
+read -r _ find_ms < <(grep '^Find ' <<<"$find_results")
+echo "Find in 16,800 lines, last key to the failure message: $find_ms ms"
+echo "viewer $(grep '^exit ' <<<"$find_results" || echo "exit none")"

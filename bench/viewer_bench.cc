@@ -7,15 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cursor.h"
-#include "console/keyboard.h"
-#include "console/video.h"
-#include "console/windows.h"
-#include "platform/console_runtime.h"
-#include "platform/machine.h"
-#include "platform/profile.h"
-#include "tests/support/headless_front_end.h"
-#include "viewer/book/book_builder.h"
+#include "bench/bench_books.h"
 #include "viewer/book/book_data.h"
 #include "viewer/colours.h"
 #include "viewer/screen.h"
@@ -38,17 +30,7 @@ bool set_up(Adapter adapter, Packing packing) {
   for (int n = 1; n <= 200; ++n) builder.add_line(prose_line(n));
   std::vector<Byte> data;
   if (!builder.build(data).empty()) return false;
-  MachineProfile profile;
-  profile.adapter = adapter;
-  pc_reset(profile, std::make_unique<HeadlessFrontEnd>(profile.rows));
-  reset_video_module();
-  reset_cursor_module();
-  reset_window_module();
-  reset_keyboard_module();
-  init_console_module();
-  init_video_module();
-  init_window_module();
-  init_keyboard_module();
+  start_toolkit(adapter);
   reset_book_module();
   reset_viewer_state();
   load_book_data(data.data());

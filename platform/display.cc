@@ -7,7 +7,7 @@
 
 // Reads the video BIOS's state afresh each time: a mode or page change
 // shows at the next render.
-void render_screen() {
+ScreenView current_screen_view() {
   const VideoState& state = video_state();
   ScreenView view;
   view.cells = address_space() + active_text_page().linear().value;
@@ -17,5 +17,7 @@ void render_screen() {
   view.cursor_column = state.cursor_column[state.active_page];
   view.cursor_row = state.cursor_row[state.active_page];
   view.cursor_visible = cursor_visible();
-  show_screen(view);
+  return view;
 }
+
+void render_screen() { show_screen(current_screen_view()); }

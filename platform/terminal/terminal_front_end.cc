@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "platform/codepage/cp437.h"
+#include "platform/display.h"
 #include "platform/host/terminfo_keys.h"
 #include "platform/host/tty.h"
 
@@ -108,6 +109,7 @@ void TerminalFrontEnd::take_terminal() {
 void TerminalFrontEnd::render(const ScreenView& view) {
   if (shut_down_ || released_) return;
   take_terminal();
+  last_render_ = now();
   if (tty_take_resize()) renderer_.handle_resize();
   renderer_.render({view.cells, view.rows, view.monochrome, view.blink, view.cursor_column, view.cursor_row,
                     view.cursor_visible});
@@ -121,6 +123,7 @@ void TerminalFrontEnd::render(const ScreenView& view) {
 std::optional<InputEvent> TerminalFrontEnd::poll_input(int timeout_ms) {
   if (shut_down_) return std::nullopt;
   take_terminal();
+  if (timeout_ms <= 0) render_while_busy();
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
   bool waited = false;
   for (;;) {
@@ -142,6 +145,21 @@ std::optional<InputEvent> TerminalFrontEnd::poll_input(int timeout_ms) {
     wait_for_input(milliseconds_until(wake_at, now));
     waited = true;
   }
+}
+
+// Only once the screen has been shown, and not while a program has the terminal.
+void TerminalFrontEnd::render_while_busy() {
+  if (!renderer_.started() || released_) return;
+  Clock::time_point at = now();
+  if (at - last_render_ < options_.busy_render_delay || at - last_busy_render_ < options_.busy_render_interval)
+    return;
+  last_busy_render_ = at;
+  render(options_.busy_view ? options_.busy_view() : current_screen_view());
+}
+
+// The options' clock, else the steady clock.
+TerminalFrontEnd::Clock::time_point TerminalFrontEnd::now() const {
+  return options_.clock ? options_.clock() : Clock::now();
 }
 
 // One poll() on the keyboard and the wake pipe, and one read.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "platform/front_end.h"
@@ -21,6 +22,17 @@ struct TerminalOptions {
   std::string term;   // terminal type; empty: $TERM
   std::chrono::milliseconds escape_wait = DEFAULT_ESCAPE_WAIT;
   Byte fallback_rows = 25;  // rows where the output is no terminal
+  // While the program is busy (it polls for keys without waiting), the
+  // screen is brought up to date once it has gone busy_render_delay
+  // without a render, then at most every busy_render_interval: long work
+  // shows its progress, and the terminal is waited on only a few times a
+  // second.
+  std::chrono::milliseconds busy_render_delay{100};
+  std::chrono::milliseconds busy_render_interval{250};
+  // What a busy render shows (empty: the simulated PC's active page) and
+  // the clock it goes by (empty: the steady clock).
+  std::function<ScreenView()> busy_view;
+  std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 class TerminalFrontEnd : public FrontEnd {
@@ -42,6 +54,9 @@ class TerminalFrontEnd : public FrontEnd {
   using Clock = std::chrono::steady_clock;
 
   void take_terminal();
+  // The screen brought up to date during busy work, when it is due.
+  void render_while_busy();
+  Clock::time_point now() const;
   // Waits up to milliseconds for input or a signal; feeds what arrives.
   void wait_for_input(int milliseconds);
 
@@ -54,4 +69,6 @@ class TerminalFrontEnd : public FrontEnd {
   bool shut_down_ = false;
   bool reset_registered_ = false;
   bool input_ended_ = false;
+  Clock::time_point last_render_{};       // of any kind
+  Clock::time_point last_busy_render_{};  // of render_while_busy
 };

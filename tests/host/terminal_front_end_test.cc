@@ -68,6 +68,11 @@ class PtyTest : public ::testing::Test {
       options.output_fd = slave_;
       options.plain_fd = slave_;
       options.term = "xterm-256color";
+      options.busy_view = [this] {
+        ++busy_renders_;
+        return page_;
+      };
+      options.clock = [this] { return fake_now_ ? *fake_now_ : std::chrono::steady_clock::now(); };
       front_end_ = std::make_unique<TerminalFrontEnd>(options);
     }
     return *front_end_;
@@ -94,9 +99,9 @@ class PtyTest : public ::testing::Test {
       cells_[i] = 'a' + static_cast<std::uint8_t>(i / 160 % 26);
       cells_[i + 1] = 0x1E;
     }
-    ScreenView view;
-    view.cells = cells_.data();
-    return view;
+    page_ = {};
+    page_.cells = cells_.data();
+    return page_;
   }
 
   // Appends what the master side has to read within the timeout.
@@ -112,6 +117,10 @@ class PtyTest : public ::testing::Test {
   int master_ = -1;
   int slave_ = -1;
   termios original_{};
+  std::vector<Byte> cells_;
+  ScreenView page_;        // what a busy render shows: the last page_view
+  int busy_renders_ = 0;   // renders the front end made of its own
+  std::optional<std::chrono::steady_clock::time_point> fake_now_;  // the front end's clock, when set
 
  private:
   void read_master() {
@@ -129,7 +138,6 @@ class PtyTest : public ::testing::Test {
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::string output_;
-  std::vector<Byte> cells_;
 };
 
 TEST_F(PtyTest, KeysTypedOnTheTerminalArrive) {
@@ -309,6 +317,58 @@ TEST_F(PtyTest, ResizeRepaintsTheWholeScreen) {
   std::string output = screen_output();
   EXPECT_GT(output.size() - first, 25u * 80u);
   EXPECT_NE(output.find(std::string(80, 'y'), first), std::string::npos) << "the last row drawn again";
+}
+
+// Polls that do not wait mean the program is busy: the screen is brought
+// up to date once it has gone 100 ms without a render, then at most every
+// 250 ms, so long work shows as it goes without waiting on the terminal
+// at every poll.
+TEST_F(PtyTest, BusyPollsRenderAFewTimesASecond) {
+  const auto start = std::chrono::steady_clock::now();
+  fake_now_ = start;
+  front_end().poll_input(0);
+  EXPECT_EQ(busy_renders_, 0) << "nothing is shown before the program's first render";
+  front_end().render(page_view());
+  std::size_t drawn = screen_output().size();
+  struct Step {
+    std::chrono::milliseconds at;
+    int renders;
+  };
+  const Step steps[] = {{0ms, 0}, {99ms, 0}, {100ms, 1}, {101ms, 1}, {349ms, 1}, {350ms, 2}, {599ms, 2}, {600ms, 3}};
+  for (const Step& step : steps) {
+    fake_now_ = start + step.at;
+    front_end().poll_input(0);
+    EXPECT_EQ(busy_renders_, step.renders) << step.at.count() << " ms";
+  }
+  // What changed in between reaches the terminal with the next busy render.
+  cells_[0] = 'Z';
+  fake_now_ = start + 850ms;
+  front_end().poll_input(0);
+  EXPECT_EQ(busy_renders_, 4);
+  std::string output = screen_output();
+  EXPECT_NE(output.find('Z', drawn), std::string::npos);
+
+  // A second of polls every millisecond: four renders, not a thousand.
+  busy_renders_ = 0;
+  for (int ms = 851; ms <= 1850; ++ms) {
+    fake_now_ = start + std::chrono::milliseconds(ms);
+    front_end().poll_input(0);
+  }
+  EXPECT_EQ(busy_renders_, 4);
+
+  // A render of the program's own puts the next busy one off again, and a
+  // wait for a key renders nothing of the front end's own.
+  busy_renders_ = 0;
+  fake_now_ = start + 5000ms;
+  front_end().render(page_view());
+  fake_now_ = start + 5099ms;
+  front_end().poll_input(0);
+  fake_now_ = start + 9000ms;
+  front_end().poll_input(1);
+  EXPECT_EQ(busy_renders_, 0);
+  front_end().release_terminal();
+  front_end().poll_input(0);
+  EXPECT_EQ(busy_renders_, 0) << "not while a program has the terminal";
 }
 
 // Waiting for a key must sleep in the kernel, not spin.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/console_runtime.h"
 #include "platform/cpu.h"
@@ -165,6 +166,20 @@ TEST_F(ConsoleTest, ExtendedKeysComeAsZeroThenScanCode) {
   EXPECT_EQ(console_read_key(), 0x48);
   EXPECT_EQ(console_read_key(), 'a');
   EXPECT_FALSE(console_key_pressed());
+}
+
+// A long operation polls often: the poll neither draws nor waits, with or
+// without a key.
+TEST_F(ConsoleTest, KeyPressedPollsWithoutDrawingOrWaiting) {
+  int renders = headless().render_count;
+  std::vector<int> timeouts;
+  headless().on_poll = [&](int timeout_ms) { timeouts.push_back(timeout_ms); };
+  EXPECT_FALSE(console_key_pressed());
+  headless().push_key('k');
+  EXPECT_TRUE(console_key_pressed());
+  EXPECT_TRUE(console_key_pressed());
+  EXPECT_EQ(headless().render_count, renders);
+  EXPECT_EQ(timeouts, (std::vector<int>{0, 0}));
 }
 
 TEST_F(ConsoleTest, ReadKeyRendersBeforeItWaits) {

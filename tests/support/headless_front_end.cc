@@ -11,6 +11,7 @@ void HeadlessFrontEnd::render(const ScreenView&) { ++render_count; }
 // the test forgot a key: the hook decides (it may push more keys or throw),
 // else the run stops with a message rather than hanging.
 std::optional<InputEvent> HeadlessFrontEnd::poll_input(int timeout_ms) {
+  if (on_poll) on_poll(timeout_ms);
   if (script_.empty() && timeout_ms > 0 && !waiting_) {
     // A hook that throws must still leave the flag clear.
     struct WaitingFlag {

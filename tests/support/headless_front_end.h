@@ -25,6 +25,10 @@ class HeadlessFrontEnd : public FrontEnd {
   // Called when the program waits for a key and the script is empty; the
   // default aborts the test run with a message. Tests may throw from it.
   std::function<void()> on_script_exhausted;
+  // Called at every poll for input and every sleep before it acts, so that
+  // a test can look at the screen while a long operation runs.
+  std::function<void(int timeout_ms)> on_poll;
+  std::function<void(int milliseconds)> on_sleep;
 
   int render_count = 0;
   long slept_milliseconds = 0;  // time passes without the test waiting
@@ -37,7 +41,10 @@ class HeadlessFrontEnd : public FrontEnd {
   void render(const ScreenView& view) override;
   std::optional<InputEvent> poll_input(int timeout_ms) override;
   void write_plain(std::string_view text) override { plain_output.append(text); }
-  void sleep(int milliseconds) override { slept_milliseconds += milliseconds; }
+  void sleep(int milliseconds) override {
+    if (on_sleep) on_sleep(milliseconds);
+    slept_milliseconds += milliseconds;
+  }
   void bell() override { ++bell_count; }
   void release_terminal() override { released = true; }
   void reclaim_terminal() override { released = false; }
