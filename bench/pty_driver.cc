@@ -6,6 +6,10 @@
 // Usage: pty_driver [--rows N] [--cols N] [--] PROGRAM [ARGUMENTS...]
 // Script commands, one a line:
 //   settle                      wait until the program has drawn and gone quiet
+//   start LABEL                 settle; print "LABEL BYTES" (the bytes so far)
+//   idle LABEL SECONDS          read for SECONDS without typing; print
+//                               "LABEL TICKS", the processor time (user and
+//                               system, in clock ticks) the program used
 //   send TEXT                   type TEXT, then wait until the output settles
 //   measure LABEL COUNT TEXT    type TEXT COUNT times, each after the output
 //                               has settled; print "LABEL COUNT BYTES"
@@ -24,7 +28,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +50,7 @@ struct Child {
   pid_t pid = -1;
   bool ended = false;
   int status = 0;
+  long written = 0;  // every byte read from the program so far
 };
 
 // Milliseconds since a point in time.
@@ -61,7 +68,27 @@ long read_output(Child& child, int timeout_ms) {
   ssize_t got = read(child.master, buffer, sizeof buffer);
   if (got < 0 && errno == EINTR) return 0;
   if (got <= 0) return -1;
+  child.written += got;
   return static_cast<long>(got);
+}
+
+// The processor time the program has used so far, in clock ticks (user
+// and system), from /proc: getrusage sees a child only once it has ended.
+long cpu_ticks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The command name may hold blanks and parentheses: fields count from the last ')'.
+  std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 1));
+  std::string field;
+  long utime = 0, stime = 0;
+  // Fields 3..13 come before utime (14) and stime (15).
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number == 14) utime = std::atol(field.c_str());
+    if (number == 15) stime = std::atol(field.c_str());
+  }
+  return utime + stime;
 }
 
 // Waits for the first output (up to first_ms), then until quiet_ms pass with
@@ -93,6 +120,7 @@ long wait_for_text(Child& child, const std::string& text, int limit_ms) {
     ssize_t got = read(child.master, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return -1;
+    child.written += got;
     seen.append(buffer, static_cast<std::size_t>(got));
     if (seen.find(text) != std::string::npos) return elapsed_ms(start);
     // Keep only what a match split between reads could still need.
@@ -167,6 +195,29 @@ bool run_command(Child& child, const std::string& line) {
   if (command.empty() || command[0] == '#') return true;
   if (command == "settle") {
     settle(child, FIRST_OUTPUT_MS, START_QUIET_MS);
+    return true;
+  }
+  if (command == "start") {
+    std::string label;
+    words >> label;
+    if (label.empty()) return false;
+    settle(child, FIRST_OUTPUT_MS, START_QUIET_MS);
+    std::cout << label << ' ' << child.written << std::endl;
+    return true;
+  }
+  if (command == "idle") {
+    std::string label;
+    int seconds = 0;
+    words >> label >> seconds;
+    if (label.empty() || seconds <= 0) return false;
+    long before = cpu_ticks(child.pid);
+    auto start = Clock::now();
+    while (elapsed_ms(start) < seconds * 1000L) {
+      if (read_output(child, 100) < 0) return false;
+    }
+    long after = cpu_ticks(child.pid);
+    if (before < 0 || after < 0) return false;
+    std::cout << label << ' ' << after - before << std::endl;
     return true;
   }
   if (command == "send") {

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Counts the bytes bookview writes to its terminal for scrolling and paging:
-# 100 Down keys and 100 PgDn keys, each typed after the screen has settled,
-# on a book of some 2,700 lines packed from the licence texts of the
-# system. A move by one line should cost about one line of output and the
-# terminal's own scroll; a page down redraws the page, and its cost stands
-# beside it for comparison. Then, on a book of 16,800 lines made of the
-# same texts, the time from the last key of a Find for a word the book
-# lacks (the answer to the global/local question) to the failure message
-# on the terminal.
+# Counts the bytes bookview writes to its terminal: at start, per Down and
+# per PgDn (100 keys each, every key typed after the screen has settled),
+# on two books made of the system's licence texts: T1, 8,000 lines cut at
+# 78 columns, and T2, 16,800 lines cut at 24. The pager less, where it is
+# installed, reads the same lines beside it, plain and with its position
+# prompt (-M); the ratios follow. A move by one line should cost about the
+# new line, the changed digits of the position and the terminal's own
+# scroll. Then the processor time bookview uses over 10 seconds of waiting
+# for a key (clock ticks; none is the aim), and the time from the last key
+# of a Find for a word the 16,800-line book lacks to the failure message.
 # Usage: bash bench/terminal_bytes.sh BOOKVIEW BOOKPACK [ROWS]
 set -eu
 bookview=$1
@@ -16,6 +17,7 @@ rows=${3:-25}
 here=$(cd "$(dirname "$0")" && pwd)
 licences=/usr/share/common-licenses
 texts=(GPL-3 LGPL-3 Apache-2.0 GPL-2 LGPL-2.1 MPL-2.0 GFDL-1.3)
+terminal=(env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/bookview-bytes.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -27,58 +29,106 @@ if [ ! -x "$driver" ]; then
   c++ -std=c++20 -O2 -o "$driver" "$here/pty_driver.cc" -lutil
 fi
 
-# One section for each licence, so that the book opens on its menu; the
-# texts come round again until every key moves (100 lines and 100 pages
-# from line 1). They are quoted for the book source: backslashes, "<" and a
-# leading "@" escaped, form feeds written as \f, any tilde (the page mark)
-# made a dash.
-needed=$((100 + 100 * (rows - 3) + rows - 2))
-{
-  echo "@title Licence texts"
-  lines=0 round=1
-  while ((lines < needed)); do
-    for name in "${texts[@]}"; do
-      if ((round == 1)); then echo "@section $name"; else echo "@section"; fi
-      sed -e 's/\\/\\\\/g' -e 's/</\\</g' -e 's/^@/\\@/' -e 's/\x0c/\\f/g' -e 's/~/-/g' "$licences/$name"
-      lines=$((lines + $(wc -l <"$licences/$name")))
-    done
-    round=$((round + 1))
-  done
-} >"$work/licences.book"
-"$bookpack" "$work/licences.book" --into "$bookview" -o "$work/licences" --stats
+# COUNT lines of the licence texts, each cut at WIDTH columns, the texts
+# coming round again as often as it takes.
+text_lines() {
+  local count=$1 width=$2
+  while :; do
+    for name in "${texts[@]}"; do cut -c1-"$width" "$licences/$name"; done
+  done | head -n "$count"
+}
 
-# Esc leaves the menu for line 1; the viewer's Esc wait is 25 ms, and the
-# driver waits for the screen to settle after every key.
-results=$(
-  TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 "$driver" --rows "$rows" -- "$work/licences" <<'SCRIPT'
+# A book of the lines in FILE: one section a licence's worth of lines (so
+# that it opens on its menu), every line quoted for the book source:
+# backslashes, "<" and a leading "@" escaped, form feeds written \f, any
+# tilde (the page mark) made a dash.
+make_book() {
+  local title=$1 file=$2
+  echo "@title $title"
+  awk -v names="${texts[*]}" 'BEGIN { n = split(names, name, " ") }
+    NR % 1000 == 1 { s = int(NR / 1000) + 1; if (s <= n) print "@section " name[s]; else print "@section" }
+    { print }' < <(sed -e 's/\\/\\\\/g' -e 's/</\\</g' -e 's/^@/\\@/' -e 's/\x0c/\\f/g' -e 's/~/-/g' "$file")
+}
+
+# One reader's session: the bytes at start, 100 Down, 100 PgDn.
+# Arguments: the key that leaves the first screen ("-" for none), the keys
+# for a line and a page down, then the command line.
+measure() {
+  local leave=$1 line=$2 page=$3
+  shift 3
+  {
+    echo "start Start"
+    [ "$leave" = - ] || echo "send $leave"
+    echo "measure Down 100 $line"
+    echo "measure PgDn 100 $page"
+    echo "send q"
+    echo "expect-exit"
+  } | "${terminal[@]}" LESSHISTFILE=- LESS= "$driver" --rows "$rows" -- "$@"
+}
+
+# The figure of one label in a session's results.
+figure() { awk -v label="$1" '$1 == label { print $NF }' <<<"$2"; }
+
+declare -A start down page
+run() {
+  local name=$1
+  shift
+  local results
+  results=$(measure "$@")
+  grep -q '^exit 0$' <<<"$results" || echo "warning: $name did not end cleanly: $(grep '^exit' <<<"$results")" >&2
+  start[$name]=$(figure Start "$results")
+  down[$name]=$(figure Down "$results")
+  page[$name]=$(figure PgDn "$results")
+}
+
+have_less=
+command -v less >/dev/null && have_less=1
+for t in T1 T2; do
+  if [ $t = T1 ]; then text_lines 8000 78 >"$work/$t.txt"; else text_lines 16800 24 >"$work/$t.txt"; fi
+  make_book "Licence texts $t" "$work/$t.txt" >"$work/$t.book"
+  "$bookpack" "$work/$t.book" --into "$bookview" -o "$work/$t" >/dev/null
+  # Esc leaves the menu for line 1.
+  run "bookview $t" '\e' '\e[B' '\e[6~' "$work/$t"
+  # less takes the arrows only in the keypad mode it may not set: j and
+  # f move it a line and a page.
+  if [ -n "$have_less" ]; then
+    run "less $t" - j f less "$work/$t.txt"
+    run "less -M $t" - j f less -M "$work/$t.txt"
+  fi
+done
+
+# Bytes per key, with two decimals.
+per_key() { awk -v bytes="$1" 'BEGIN { printf "%.1f", bytes / 100 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
+
+echo "terminal: xterm-256color, 80 x $rows, UTF-8"
+printf '%-14s %10s %12s %12s\n' "" "at start" "per Down" "per PgDn"
+names=("bookview T1" "bookview T2")
+[ -n "$have_less" ] && names+=("less T1" "less T2" "less -M T1" "less -M T2")
+for name in "${names[@]}"; do
+  printf '%-14s %10d %12s %12s\n' "$name" "${start[$name]}" "$(per_key "${down[$name]}")" "$(per_key "${page[$name]}")"
+done
+if [ -n "$have_less" ]; then
+  for t in T1 T2; do
+    printf 'bookview / less on %s: Down %s, PgDn %s; bookview / less -M: Down %s, PgDn %s\n' "$t" \
+      "$(ratio "${down[bookview $t]}" "${down[less $t]}")" "$(ratio "${page[bookview $t]}" "${page[less $t]}")" \
+      "$(ratio "${down[bookview $t]}" "${down[less -M $t]}")" "$(ratio "${page[bookview $t]}" "${page[less -M $t]}")"
+  done
+else
+  echo "less is not installed: no comparison"
+fi
+
+# Waiting for a key: the processor time of 10 seconds at the page of T1.
+idle=$(printf '%s\n' settle 'send \e' 'idle Idle 10' 'send q' expect-exit |
+  "${terminal[@]}" "$driver" --rows "$rows" -- "$work/T1")
+echo "processor time over 10 s waiting for a key: $(figure Idle "$idle") clock ticks"
+
+# F, the word, Enter, then G: the whole of T2 (cut to 24 columns, it fits
+# the text blocks whether packed or not) is scanned in vain.
+find_results=$(
+  "${terminal[@]}" "$driver" --rows "$rows" -- "$work/T2" <<'SCRIPT'
 settle
 send \e
-measure Down 100 \e[B
-measure PgDn 100 \e[6~
-send q
-expect-exit
-SCRIPT
-)
-
-# The most lines a book can hold, each cut to 26 characters so that they
-# fit the text blocks whether packed or not.
-{
-  echo "@title Licence texts, whole book"
-  lines=0
-  while ((lines < 16800)); do
-    for name in "${texts[@]}"; do
-      cut -c1-26 "$licences/$name" |
-        sed -e 's/\\/\\\\/g' -e 's/</\\</g' -e 's/^@/\\@/' -e 's/\x0c/\\f/g' -e 's/~/-/g'
-    done
-    lines=$((lines + $(cat "${texts[@]/#/$licences/}" | wc -l)))
-  done
-} | head -n 16801 >"$work/whole.book"
-"$bookpack" "$work/whole.book" --into "$bookview" -o "$work/whole" --stats
-
-# F, the word, Enter, then G: the whole book is scanned in vain.
-find_results=$(
-  TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 "$driver" --rows "$rows" -- "$work/whole" <<'SCRIPT'
-settle
 send f
 send zqxjv\r
 time Find g unsuccessful
@@ -87,18 +137,5 @@ send q
 expect-exit
 SCRIPT
 )
-
-read -r _ down_keys down_bytes < <(grep '^Down ' <<<"$results")
-read -r _ page_keys page_bytes < <(grep '^PgDn ' <<<"$results")
-exit_line=$(grep '^exit ' <<<"$results" || echo "exit none")
-
-echo "terminal: xterm-256color, 80 x $rows, UTF-8"
-printf 'Down: %7d bytes for %d keys, %6d per key (one line scrolled in)\n' \
-  "$down_bytes" "$down_keys" $((down_bytes / down_keys))
-printf 'PgDn: %7d bytes for %d keys, %6d per key (a page redrawn)\n' \
-  "$page_bytes" "$page_keys" $((page_bytes / page_keys))
-printf 'a line move costs %d%% of a page redraw\n' $((100 * down_bytes / page_bytes))
-echo "viewer $exit_line"
-read -r _ find_ms < <(grep '^Find ' <<<"$find_results")
-echo "Find in 16,800 lines, last key to the failure message: $find_ms ms"
+echo "Find in 16,800 lines, last key to the failure message: $(figure Find "$find_results") ms"
 echo "viewer $(grep '^exit ' <<<"$find_results" || echo "exit none")"

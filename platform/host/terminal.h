@@ -1,8 +1,11 @@
-// The screen on the real terminal, drawn with ncursesw: a grid of 80-column
-// rows of (character, attribute) cells in code page 437 with PC attributes.
-// It keeps the grid last drawn and sends only cells that differ, leaving
-// ncurses to pick the cheapest bytes (its line-scrolling included). Nothing
-// is sent, and ncurses does not start, before the first render.
+// The screen on the real terminal: a grid of 80-column rows of (character,
+// attribute) cells in code page 437 with PC attributes, written with the
+// terminal's own capabilities (terminfo, through ncurses' tputs so that
+// padding rules hold). It keeps what the terminal shows and sends only
+// cells that differ, in runs, with the attribute cached so that colours go
+// out only when they change, the cheapest cursor move the terminal offers,
+// and the terminal's scrolling inside a scroll region that stays set when
+// rows move. Nothing is sent before the first render.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +13,9 @@
 #include <string>
 #include <vector>
 
-typedef struct screen SCREEN;
+#include "platform/host/terminal_style.h"
+
+struct term;
 
 // One picture: rows of COLUMNS cells, each a character byte then an attribute byte.
 struct CellGridView {
@@ -27,15 +32,15 @@ class TerminalRenderer {
  public:
   static constexpr int COLUMNS = 80;
 
-  // Draws on output_fd, reading (for ncurses only) from input_fd, as
-  // terminal type term (empty: $TERM). Where output_fd is not a terminal,
-  // the screen is taken to have fallback_rows rows of 80 columns.
+  // Draws on output_fd as terminal type term (empty: $TERM); input_fd is
+  // the keyboard's side of the same terminal. Where output_fd is not a
+  // terminal, the screen is taken to have fallback_rows rows of 80 columns.
   TerminalRenderer(int output_fd, int input_fd, std::string term, int fallback_rows = 25);
   ~TerminalRenderer();
   TerminalRenderer(const TerminalRenderer&) = delete;
   TerminalRenderer& operator=(const TerminalRenderer&) = delete;
 
-  // Shows the picture; starts ncurses and the alternate screen the first time.
+  // Shows the picture; takes the alternate screen the first time.
   void render(const CellGridView& view);
   // Takes the terminal's new size and repaints the whole picture.
   void handle_resize();
@@ -43,50 +48,97 @@ class TerminalRenderer {
   void suspend();
   // Comes back from suspend and repaints the whole picture.
   void resume();
-  // Ends ncurses for good; a later render does nothing.
+  // Leaves the terminal for good; a later render does nothing.
   void close();
   void bell();
 
-  bool started() const { return screen_ != nullptr; }
-  // The bytes that put the terminal back in a hurry (plain attributes,
-  // cursor shown, alternate screen left); empty before the first render.
+  bool started() const { return terminal_ != nullptr; }
+  // The bytes that put the terminal back in a hurry (whole-screen scroll
+  // region, plain attributes, cursor shown, alternate screen left, or the
+  // screen cleared where there is none); empty before the first render.
+  // They follow the terminal's size.
   const std::string& emergency_reset() const { return emergency_reset_; }
 
  private:
-  struct Picture {
-    std::vector<std::uint8_t> cells;
-    int rows = 0;
-    bool monochrome = false;
-    bool blink = true;
-    int cursor_column = -1;
-    int cursor_row = -1;
-    bool cursor_visible = false;
+  // The capabilities used, read once from the terminal's entry.
+  struct Capabilities {
+    std::string cup, home, cr, cuf, cub, cuf1, cub1, cuu, cud, cuu1, cud1, hpa, vpa;
+    std::string csr, ind, ri, indn, rin, el, clear;
+    std::string sgr0, bold, blink, smul, rmul, rev, setaf, setab, op;
+    std::string civis, cnorm, smcup, rmcup, bel;
+    bool auto_margins = false;
+    bool eat_newline_glitch = false;
+    bool back_colour_erase = false;
+  };
+  // A cell as the terminal shows it: its glyph's bytes and its style.
+  struct Cell {
+    std::uint8_t character = ' ';
+    TerminalStyle style;
+    bool operator==(const Cell&) const = default;
   };
 
   bool start();
+  void read_capabilities();
   void take_terminal_size();
-  void draw_cell(int row, int column, std::uint8_t character, std::uint8_t attribute);
-  void draw_all();
-  // Takes the terminal's size and sends the whole picture afresh.
+  // The terminal's state forgotten: every row, the cursor, the style.
+  void forget_terminal_state();
+  // Clears the terminal and sends the whole kept picture.
   void repaint_whole();
-  void place_cursor();
-  int colour_pair(int foreground, int background);
+  // Sends what differs between the terminal and the kept picture.
+  void update();
+  bool scroll_rows(const std::vector<Cell>& wanted, int shown_rows, int shown_columns);
+  void draw_row(int row, const std::vector<Cell>& wanted, int shown_columns);
+  void write_cell(int row, int column, const Cell& cell, int shown_columns);
+  void move_to(int row, int column);
+  std::string horizontal_move(int row, int from, int to) const;
+  std::string vertical_move(int from, int to) const;
+  void set_style(const TerminalStyle& style);
+  void set_scroll_region(int top, int bottom);
+  void show_cursor();
+  void leave_screen();
+  void flush();
+  void make_emergency_reset();
+  // The capability with its parameters, padding applied.
+  std::string expand(const std::string& capability) const;
+  std::string expand(const std::string& capability, int first) const;
+  std::string expand(const std::string& capability, int first, int second) const;
+  const std::string& glyph(std::uint8_t character, const TerminalStyle& style) const;
+  Cell cell_of(std::uint8_t character, std::uint8_t attribute) const;
 
   int output_fd_;
   int input_fd_;
   std::string term_;
   int fallback_rows_;
-  FILE* output_ = nullptr;
-  FILE* input_ = nullptr;
-  SCREEN* screen_ = nullptr;
+  term* terminal_ = nullptr;
   bool closed_ = false;
   bool suspended_ = false;
   bool unicode_ = true;
   int colours_ = 0;
   int lines_ = 0;
   int columns_ = 0;
-  int shown_cursor_ = -1;  // the curs_set state sent last (-1: unknown)
-  Picture last_;
-  std::vector<int> pair_of_colours_;  // by foreground * 256 + background; 0: not allocated
+  Capabilities caps_;
+  std::string glyphs_[256];
+
+  // The picture last asked for, all its rows (those the terminal cannot
+  // show are kept for a later resize).
+  std::vector<std::uint8_t> cells_;
+  int rows_ = 0;
+  bool monochrome_ = false;
+  bool blink_ = true;
+  int cursor_column_ = -1;
+  int cursor_row_ = -1;
+  bool cursor_visible_ = false;
+
+  // What the terminal shows, row by row for the rows and columns it has.
+  std::vector<Cell> shown_;
+  std::vector<bool> row_known_;
+  int at_row_ = -1;  // the terminal's cursor; -1: not known
+  int at_column_ = -1;
+  TerminalStyle style_;
+  bool style_known_ = false;
+  int region_top_ = -1;  // the scroll region; -1: not known
+  int region_bottom_ = -1;
+  int shown_cursor_ = -1;  // cursor shown (1) or hidden (0); -1: not known
+  std::string out_;  // bytes waiting for flush()
   std::string emergency_reset_;
 };

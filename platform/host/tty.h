@@ -9,7 +9,8 @@
 
 // Saves fd's settings the first time (later calls keep that first save)
 // and switches fd to raw mode: no signals from keys (Ctrl+C arrives as
-// byte 03h), no line editing, no echo, no flow control, no CR to LF.
+// byte 03h), no line editing, no echo, no flow control, no CR to LF,
+// output unchanged.
 // False when fd is not a terminal.
 bool tty_enter_raw(int fd);
 // Puts the saved settings back exactly, for a program run (program_run:
