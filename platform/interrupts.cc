@@ -1,6 +1,6 @@
 // The software interrupt table and its call log, and the DOS handlers of
 // a fresh machine: INT 21h (no functions yet) and INT 28h, the idle call
-// that shows the screen and waits briefly for a key.
+// that shows the screen and sleeps until something happens.
 #include "platform/interrupts.h"
 
 #include <array>
@@ -18,8 +18,10 @@ std::vector<InterruptCall> call_log;
 // keeps the newest calls only, so that it cannot grow without bound.
 constexpr std::size_t INTERRUPT_LOG_LIMIT = 1u << 16;
 
-// How long one idle call waits for a key.
-constexpr int IDLE_WAIT_MS = 30;
+// How long one idle call may wait. The front end ends the wait at once for
+// a key, a signal or a resize, so this only bounds a wait nothing ends: a
+// reader away for a day costs one wake-up, not one every few milliseconds.
+constexpr int IDLE_WAIT_MS = 24 * 60 * 60 * 1000;
 
 // INT 21h: every function answers "invalid function" until DOS grows.
 void handle_dos_interrupt(CpuRegisters& regs) {
@@ -28,7 +30,7 @@ void handle_dos_interrupt(CpuRegisters& regs) {
 }
 
 // INT 28h: the screen is brought up to date, then the machine sleeps until
-// a key comes or a short time passes, so a key loop costs no processor time.
+// a key, a signal or a resize comes, so a key loop costs no processor time.
 void handle_dos_idle(CpuRegisters&) {
   render_screen();
   if (!keyboard_key_waiting()) poll_keyboard(IDLE_WAIT_MS);

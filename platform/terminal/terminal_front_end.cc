@@ -119,7 +119,8 @@ void TerminalFrontEnd::render(const ScreenView& view) {
   }
 }
 
-// Signals first, then decoded keys, waiting in poll() (no CPU) until the deadline.
+// Signals first, then decoded keys, waiting in poll() (no CPU) until the
+// deadline; a resize ends the wait early.
 std::optional<InputEvent> TerminalFrontEnd::poll_input(int timeout_ms) {
   if (shut_down_) return std::nullopt;
   take_terminal();
@@ -130,7 +131,11 @@ std::optional<InputEvent> TerminalFrontEnd::poll_input(int timeout_ms) {
     if (int signal_number = tty_take_terminate_signal()) {
       return InputEvent{InputEvent::Kind::terminate, {}, signal_number};
     }
-    if (tty_take_resize()) renderer_.handle_resize();
+    // A resize ends the wait too: the caller's next render goes by the new size.
+    if (tty_take_resize()) {
+      renderer_.handle_resize();
+      return std::nullopt;
+    }
     // A held Esc may only stand alone once the bytes already typed after it
     // are read: a burst of keys can split a sequence between two reads.
     if (decoder_.holding_bytes()) wait_for_input(0);

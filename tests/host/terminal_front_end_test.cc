@@ -371,6 +371,23 @@ TEST_F(PtyTest, BusyPollsRenderAFewTimesASecond) {
   EXPECT_EQ(busy_renders_, 0) << "not while a program has the terminal";
 }
 
+// A resize ends even a long wait, so the caller draws at the new size at once.
+TEST_F(PtyTest, AResizeEndsALongWait) {
+  front_end().render(page_view());
+  std::thread resizer([this] {
+    std::this_thread::sleep_for(100ms);
+    winsize size{};
+    size.ws_row = 30;
+    size.ws_col = 80;
+    ioctl(master_, TIOCSWINSZ, &size);
+    kill(getpid(), SIGWINCH);
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(front_end().poll_input(60 * 1000).has_value());
+  resizer.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+}
+
 // Waiting for a key must sleep in the kernel, not spin.
 TEST_F(PtyTest, WaitingForAKeyCostsNoCpu) {
   front_end().render(page_view());

@@ -2,6 +2,8 @@
 // DOS handlers and the scripted front end's end of script.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/cpu.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
@@ -54,6 +56,20 @@ TEST(IdleInterruptTest, ASignalFromTheHostHaltsThroughTheExitChain) {
   });
   EXPECT_EQ(code, 128 + 15);
   EXPECT_EQ(exit_trace, "t");
+}
+
+// The idle call is the key loop's wait: one long sleep that only a key, a
+// signal or a resize ends, never a round of short waits.
+TEST(IdleInterruptTest, WaitsLongNotInShortRounds) {
+  HeadlessFrontEnd& front = fresh_pc();
+  std::vector<int> waits;
+  front.on_poll = [&](int timeout_ms) { waits.push_back(timeout_ms); };
+  front.push_key('a');
+  CpuRegisters regs;
+  call_interrupt(0x28, regs);
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_GE(waits[0], 60 * 60 * 1000);
+  EXPECT_TRUE(keyboard_key_waiting());
 }
 
 TEST(IdleInterruptTest, AFullTypeAheadBufferDropsKeys) {
