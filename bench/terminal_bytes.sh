@@ -34,7 +34,7 @@ fi
 text_lines() {
   local count=$1 width=$2
   while :; do
-    for name in "${texts[@]}"; do cut -c1-"$width" "$licences/$name"; done
+    for name in "${texts[@]}"; do cut -c1-"$width" "$licences/$name" || exit 0; done
   done | head -n "$count"
 }
 

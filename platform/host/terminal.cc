@@ -34,6 +34,9 @@ namespace {
 constexpr const char* FALLBACK_TERM = "xterm";
 // A scroll must save at least this many rows from being drawn.
 constexpr int LEAST_ROWS_SAVED_BY_A_SCROLL = 2;
+// Blanks inside a row go out as an erase from this many on (the erase and
+// the move past it cost some eight bytes).
+constexpr int SHORTEST_ERASED_RUN = 9;
 
 // A string capability of the current terminal, or empty.
 std::string capability(const char* name) {
@@ -137,7 +140,7 @@ void TerminalRenderer::read_capabilities() {
       {&c.cup, "cup"},     {&c.home, "home"},   {&c.cr, "cr"},       {&c.cuf, "cuf"},   {&c.cub, "cub"},
       {&c.cuf1, "cuf1"},   {&c.cub1, "cub1"},   {&c.cuu, "cuu"},     {&c.cud, "cud"},   {&c.cuu1, "cuu1"},
       {&c.cud1, "cud1"},   {&c.hpa, "hpa"},     {&c.vpa, "vpa"},     {&c.csr, "csr"},   {&c.ind, "ind"},
-      {&c.ri, "ri"},       {&c.indn, "indn"},   {&c.rin, "rin"},     {&c.el, "el"},     {&c.clear, "clear"},
+      {&c.ri, "ri"},       {&c.indn, "indn"},   {&c.rin, "rin"},     {&c.el, "el"},     {&c.ech, "ech"},     {&c.clear, "clear"},
       {&c.sgr0, "sgr0"},   {&c.bold, "bold"},   {&c.blink, "blink"}, {&c.smul, "smul"}, {&c.rmul, "rmul"},
       {&c.rev, "rev"},     {&c.setaf, "setaf"}, {&c.setab, "setab"}, {&c.op, "op"},     {&c.civis, "civis"},
       {&c.cnorm, "cnorm"}, {&c.smcup, "smcup"}, {&c.rmcup, "rmcup"}, {&c.bel, "bel"},
@@ -280,9 +283,20 @@ bool TerminalRenderer::scroll_rows(const std::vector<Cell>& wanted, int shown_ro
   bool whole_screen = top == 0 && bottom == lines_ - 1;
   if (caps_.csr.empty() && !whole_screen) return false;
   if (!up && caps_.ri.empty() && caps_.rin.empty()) return false;
-  // Scrolled-in rows take the current background; beyond the picture's
-  // columns they must stay plain.
-  if (columns_ > COLUMNS && (!style_known_ || style_.background >= 0)) set_style(TerminalStyle{});
+  // Scrolled-in rows take the current background where the terminal erases
+  // in it: the blank end of the first new row is set beforehand, so that
+  // the scroll itself draws it. Beyond the picture's columns they must stay plain.
+  std::optional<Cell> blank;
+  int first_new = up ? bottom - count + 1 : top;
+  if (columns_ <= COLUMNS) blank = erasable_end(wanted, first_new, shown_columns);
+  if (!caps_.back_colour_erase) {
+    blank = Cell{};
+  } else if (columns_ > COLUMNS) {
+    if (!style_known_ || style_.background >= 0) set_style(TerminalStyle{});
+    blank = Cell{};
+  } else if (blank) {
+    set_style(blank->style);
+  }
   set_scroll_region(top, bottom);
   move_to(up ? bottom : top, 0);
   const std::string& one = up ? caps_.ind : caps_.ri;
@@ -291,20 +305,24 @@ bool TerminalRenderer::scroll_rows(const std::vector<Cell>& wanted, int shown_ro
   for (int i = 0; i < count && !one.empty(); ++i) repeated += expand(one);
   std::string parametric = many.empty() ? std::string() : expand(many, count);
   out_ += !parametric.empty() && (repeated.empty() || parametric.size() < repeated.size()) ? parametric : repeated;
-  // The terminal's rows follow, those scrolled in unknown.
+  // The terminal's rows follow; those scrolled in are blank as erased, or unknown.
   auto row_cells = [&](int row) { return shown_.begin() + row * shown_columns; };
+  auto scrolled_in = [&](int row) {
+    if (blank) std::fill(row_cells(row), row_cells(row) + shown_columns, *blank);
+    row_known_[static_cast<std::size_t>(row)] = blank.has_value();
+  };
   if (up) {
     for (int row = top; row + count <= bottom; ++row) {
       std::copy_n(row_cells(row + count), shown_columns, row_cells(row));
       row_known_[static_cast<std::size_t>(row)] = row_known_[static_cast<std::size_t>(row + count)];
     }
-    for (int row = bottom - count + 1; row <= bottom; ++row) row_known_[static_cast<std::size_t>(row)] = false;
+    for (int row = bottom - count + 1; row <= bottom; ++row) scrolled_in(row);
   } else {
     for (int row = bottom; row - count >= top; --row) {
       std::copy_n(row_cells(row - count), shown_columns, row_cells(row));
       row_known_[static_cast<std::size_t>(row)] = row_known_[static_cast<std::size_t>(row - count)];
     }
-    for (int row = top; row < top + count; ++row) row_known_[static_cast<std::size_t>(row)] = false;
+    for (int row = top; row < top + count; ++row) scrolled_in(row);
   }
   return true;
 }
@@ -316,29 +334,48 @@ void TerminalRenderer::draw_row(int row, const std::vector<Cell>& wanted, int sh
   auto shown = shown_.begin() + row * shown_columns;
   bool known = row_known_[static_cast<std::size_t>(row)];
   if (known && std::equal(want, want + shown_columns, shown)) return;
-  // The blank end: the cells from erase_from on are blanks of one style
-  // that an erase reproduces, and the erase reaches no further than the
-  // picture unless blanks in plain colours are what lies beyond it.
   int erase_from = shown_columns;
-  const Cell& last = want[shown_columns - 1];
-  if (!caps_.el.empty() && last.character == ' ' && erases_alike(last.style, caps_.back_colour_erase) &&
-      (columns_ <= COLUMNS || last.style.background < 0)) {
-    while (erase_from > 0 && want[erase_from - 1] == last) --erase_from;
+  std::optional<Cell> blank = erasable_end(wanted, row, shown_columns);
+  if (blank) {
+    while (erase_from > 0 && want[erase_from - 1] == *blank) --erase_from;
     // Where the terminal already shows those blanks, the erase is not needed.
     if (known && std::equal(want + erase_from, want + shown_columns, shown + erase_from)) erase_from = shown_columns;
     if (static_cast<std::size_t>(shown_columns - erase_from) <= expand(caps_.el).size()) erase_from = shown_columns;
   }
   for (int column = 0; column < erase_from; ++column) {
     if (known && want[column] == shown[column]) continue;
+    // A long run of blanks inside the row goes out as one erase of characters.
+    int run = 1;
+    while (column + run < erase_from && want[column + run] == want[column]) ++run;
+    if (run >= SHORTEST_ERASED_RUN && !caps_.ech.empty() && want[column].character == ' ' &&
+        erases_alike(want[column].style, caps_.back_colour_erase)) {
+      move_to(row, column);
+      set_style(want[column].style);
+      out_ += expand(caps_.ech, run);
+      std::fill(shown + column, shown + column + run, want[column]);
+      column += run - 1;
+      continue;
+    }
     write_cell(row, column, want[column], shown_columns);
   }
   if (erase_from < shown_columns) {
     move_to(row, erase_from);
-    set_style(last.style);
+    set_style(blank->style);
     out_ += expand(caps_.el);
-    std::fill(shown + erase_from, shown + shown_columns, last);
+    std::fill(shown + erase_from, shown + shown_columns, *blank);
   }
   row_known_[static_cast<std::size_t>(row)] = true;
+}
+
+// The row's last cell when it is a blank that erasing the row's end draws:
+// the erase looks the same and reaches no further than the picture, or
+// leaves plain blanks beyond it.
+std::optional<TerminalRenderer::Cell> TerminalRenderer::erasable_end(const std::vector<Cell>& wanted, int row,
+                                                                     int shown_columns) const {
+  const Cell& last = wanted[static_cast<std::size_t>((row + 1) * shown_columns - 1)];
+  if (caps_.el.empty() || last.character != ' ' || !erases_alike(last.style, caps_.back_colour_erase)) return {};
+  if (columns_ > COLUMNS && last.style.background >= 0) return {};
+  return last;
 }
 
 // Writes one cell where it belongs.

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,7 @@ class TerminalRenderer {
   // The capabilities used, read once from the terminal's entry.
   struct Capabilities {
     std::string cup, home, cr, cuf, cub, cuf1, cub1, cuu, cud, cuu1, cud1, hpa, vpa;
-    std::string csr, ind, ri, indn, rin, el, clear;
+    std::string csr, ind, ri, indn, rin, el, ech, clear;
     std::string sgr0, bold, blink, smul, rmul, rev, setaf, setab, op;
     std::string civis, cnorm, smcup, rmcup, bel;
     bool auto_margins = false;
@@ -87,6 +88,8 @@ class TerminalRenderer {
   // Sends what differs between the terminal and the kept picture.
   void update();
   bool scroll_rows(const std::vector<Cell>& wanted, int shown_rows, int shown_columns);
+  // The blank cells a row of the picture ends with, when an erase can draw them.
+  std::optional<Cell> erasable_end(const std::vector<Cell>& wanted, int row, int shown_columns) const;
   void draw_row(int row, const std::vector<Cell>& wanted, int shown_columns);
   void write_cell(int row, int column, const Cell& cell, int shown_columns);
   void move_to(int row, int column);
