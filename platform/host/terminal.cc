@@ -458,23 +458,24 @@ std::string TerminalRenderer::horizontal_move(int row, int from, int to) const {
   return best;
 }
 
-// The shortest move along a column, or empty. A line feed at the bottom of
-// the scroll region would scroll, so a step down is taken only inside it.
+// The shortest move along a column, or empty. Relative moves stop at the
+// scroll region's margins (and a line feed at its bottom scrolls), so they
+// are taken only where they cross no margin.
 std::string TerminalRenderer::vertical_move(int from, int to) const {
   std::string best;
   auto consider = [&](std::string way) {
     if (!way.empty() && (best.empty() || way.size() < best.size())) best = std::move(way);
   };
   consider(expand(caps_.vpa, to));
-  if (to > from) {
+  if (region_top_ < 0 || to >= lines_) return best;
+  if (to > from && !(from <= region_bottom_ && region_bottom_ < to)) {
     consider(expand(caps_.cud, to - from));
-    bool scrolls = region_bottom_ < 0 || to >= lines_ || (from <= region_bottom_ && region_bottom_ < to);
-    if (!caps_.cud1.empty() && !scrolls) {
+    if (!caps_.cud1.empty()) {
       std::string steps;
       for (int i = from; i < to; ++i) steps += expand(caps_.cud1);
       consider(steps);
     }
-  } else if (to < from) {
+  } else if (to < from && !(to < region_top_ && region_top_ <= from)) {
     consider(expand(caps_.cuu, from - to));
     if (!caps_.cuu1.empty()) {
       std::string steps;
@@ -520,7 +521,13 @@ void TerminalRenderer::set_style(const TerminalStyle& style) {
 
 // Sets the scroll region unless it is set already; setting it moves the cursor.
 void TerminalRenderer::set_scroll_region(int top, int bottom) {
-  if (caps_.csr.empty() || (top == region_top_ && bottom == region_bottom_)) return;
+  if (top == region_top_ && bottom == region_bottom_) return;
+  // Without the capability the whole screen is the region, and stays so.
+  if (caps_.csr.empty()) {
+    region_top_ = 0;
+    region_bottom_ = lines_ - 1;
+    return;
+  }
   out_ += expand(caps_.csr, top, bottom);
   region_top_ = top;
   region_bottom_ = bottom;

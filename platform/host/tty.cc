@@ -93,10 +93,26 @@ void on_interrupt_signal(int signal_number) {
   raise(signal_number);
 }
 
-// Signals that end the process: the handler was reset on entry, so raising
-// again ends it with the signal's own result, the terminal put back first.
-void on_fatal_signal(int signal_number) {
+// The action each fatal signal had before ours. Whoever handled one
+// before (a sanitizer, whose report of a crash is what its build is for)
+// takes it after the terminal is put back.
+struct sigaction previous_action[NSIG];
+
+// Signals that end the process: the terminal put back first, then the
+// action from before ours; the default one, raised again (no deferring),
+// ends the process with the signal's own result.
+void on_fatal_signal(int signal_number, siginfo_t* info, void* context) {
   emergency_restore();
+  const struct sigaction& previous = previous_action[signal_number];
+  sigaction(signal_number, &previous, nullptr);
+  if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
+    previous.sa_sigaction(signal_number, info, context);
+    return;
+  }
+  if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+    previous.sa_handler(signal_number);
+    return;
+  }
   raise(signal_number);
 }
 
@@ -175,10 +191,16 @@ void tty_install_signal_handlers() {
   install(SIGINT, on_interrupt_signal, SA_RESTART);
   install(SIGQUIT, on_interrupt_signal, SA_RESTART);
   for (int signal_number : FATAL_SIGNALS) {
+    struct sigaction& previous = previous_action[signal_number];
+    if (sigaction(signal_number, nullptr, &previous) != 0) continue;
     // A signal the parent chose to ignore stays ignored.
-    struct sigaction current {};
-    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-    install(signal_number, on_fatal_signal, SA_RESETHAND | SA_NODEFER);
+    if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_sigaction = on_fatal_signal;
+    sigemptyset(&action.sa_mask);
+    // A stack of its own, where the earlier handler set one up, serves ours too.
+    action.sa_flags = SA_SIGINFO | SA_NODEFER | (previous.sa_flags & SA_ONSTACK);
+    sigaction(signal_number, &action, nullptr);
   }
 }
 

@@ -2,7 +2,8 @@
 // time the screen is taken, raw mode while the program owns it, and the
 // saved settings put back on every way out, signals included. Signal
 // handlers only record what came and wake the input wait through a pipe;
-// the fatal ones put the terminal back themselves and end the process.
+// the fatal ones put the terminal back themselves, then leave the signal
+// to whoever handled it before (a sanitizer) or end the process.
 #pragma once
 
 #include <string_view>
@@ -30,7 +31,8 @@ void tty_restore_now();
 // notes a resize, SIGINT and SIGQUIT ask to end while the screen is taken
 // (keys cannot raise them in raw mode), are left to a program run with
 // the terminal, and otherwise end the process; the fatal signals put the
-// terminal back and end the process.
+// terminal back, then go to the action they had before (a sanitizer's
+// report of a crash) or end the process.
 // Idempotent.
 void tty_install_signal_handlers();
 // The descriptor that becomes readable when a signal was recorded.

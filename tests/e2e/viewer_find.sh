@@ -17,54 +17,6 @@ viewer_setup
 pack_book "$E2E_BOOKS/find.book" "$work/find" || e2e_finish
 model_load "$E2E_BOOKS/find.book"
 
-# colour_map: an SGR capture on stdin as one letter a cell, a line a row:
-# '.' grey on black (the book text), 'B' black on grey (the bars), '*'
-# black on cyan (a search hit), 'Y' yellow on black (a failure message),
-# 'P' white on blue (a prompt), '?' anything else. A capture carries the
-# colours from one row to the next and leaves out what was erased at a
-# row's end: those cells take the colours in force there.
-colour_map() {
-  local fg=39 bg=49 class="?" line map i c params code n
-  local -a codes
-  while IFS= read -r line || [ -n "$line" ]; do
-    map="" i=0 n=${#line}
-    while ((i < n)); do
-      c=${line:i:1}
-      if [ "$c" = $'\e' ]; then
-        params=${line:i+2}
-        params=${params%%m*}
-        i=$((i + 3 + ${#params}))
-        IFS=';' read -ra codes <<<"${params:-0}"
-        for code in "${codes[@]}"; do
-          case $code in
-            0) fg=39 bg=49 ;;
-            3[0-9] | 9[0-7]) fg=$code ;;
-            4[0-9] | 10[0-7]) bg=$code ;;
-          esac
-        done
-        case $fg/$bg in
-          37/40) class="." ;;
-          30/47) class="B" ;;
-          30/46) class="*" ;;
-          93/40) class="Y" ;;
-          97/44) class="P" ;;
-          *) class="?" ;;
-        esac
-        continue
-      fi
-      map+=$class
-      i=$((i + 1))
-    done
-    while ((${#map} < 80)); do map+=$class; done
-    printf '%s\n' "$map"
-  done
-}
-
-screen_colours() { e2e_screen_sgr | colour_map; }
-
-# repeat_char CHAR COUNT
-repeat_char() { local s; printf -v s '%*s' "$2" ""; printf '%s' "${s// /$1}"; }
-
 # mark_columns LINE WORD SHIFT: "first last", the screen columns that show
 # WORD in book line LINE with the text shifted by SHIFT; empty when none
 # does. Column 1 of a shifted page holds the left mark.
@@ -79,34 +31,6 @@ mark_columns() {
   ((first <= last)) && echo "$first $last"
 }
 
-# page_colours HIT_ROW "FIRST LAST" [MESSAGE]: the colours of a page: the
-# bars, the book text, the mark on HIT_ROW over the columns given, and in
-# place of the key-help bar a failure MESSAGE when one is given.
-page_colours() {
-  local hit_row=$1 columns=$2 message=${3:-} row first last text column
-  for ((row = 1; row <= MODEL_ROWS; row++)); do
-    if ((row == 1)); then
-      repeat_char B 80
-    elif ((row == MODEL_ROWS)); then
-      if [ -n "$message" ]; then
-        column=$(((80 - ${#message}) / 2))
-        text="$(repeat_char . "$column")$(repeat_char Y ${#message})"
-        printf '%s' "$text$(repeat_char . $((80 - ${#text})))"
-      else
-        repeat_char B 80
-      fi
-    else
-      text=$(repeat_char . 80)
-      if ((row == hit_row)) && [ -n "$columns" ]; then
-        read -r first last <<<"$columns"
-        text="${text:0:first-1}$(repeat_char '*' $((last - first + 1)))${text:last}"
-      fi
-      printf '%s' "$text"
-    fi
-    printf '\n'
-  done
-}
-
 # model_failure TOP SHIFT MESSAGE: the page with the message centred on
 # the last row, which is blank around it.
 model_failure() {
@@ -114,16 +38,6 @@ model_failure() {
   page=$(model_page "$1" "$2")
   column=$(((80 - ${#3}) / 2))
   printf '%s\n%s' "${page%$'\n'*}" "$(pad80 "$(printf '%*s' "$column" "")$3")"
-}
-
-# expect_colours_within WHAT EXPECTED: the screen's colours become EXPECTED.
-expect_colours_within() {
-  local i
-  for i in $(seq 1 100); do
-    [ "$(screen_colours)" = "$2" ] && return 0
-    sleep 0.02
-  done
-  e2e_expect_eq "$1: colours" "$2" "$(screen_colours)"
 }
 
 # Where the last hit was marked: its row and columns. The mark stays

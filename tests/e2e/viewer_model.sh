@@ -2,7 +2,7 @@
 # copies of the viewer, the check of a way out, and the viewer's screens
 # worked out from a book source (the title bar, the key-help bar, the text
 # rows at any top line and sideways shift, the Quit prompt over the
-# key-help bar). Source it after tmux_harness.sh, with BOOKPACK and
+# key-help bar) and their colours. Source it after tmux_harness.sh, with BOOKPACK and
 # BOOKVIEW set to the two programs. The model reads the source the way a reader sees
 # it: marks and the line prefixes hidden, a tab as eight blanks. It knows
 # nothing of word codes, so shifted rows are right only for books packed
@@ -160,6 +160,102 @@ model_quit_prompt() {
   local page
   page=$(model_page "$@")
   printf '%s\n%s' "${page%$'\n'*}" "$(overlay "${page##*$'\n'}" 1 "  Quit? (Y/N) Y  ")"
+}
+
+# colour_map: an SGR capture on stdin as one letter a cell, a line a row:
+# '.' grey on black (the book text), 'B' black on grey (the bars), '*'
+# black on cyan (a search hit), 'Y' yellow on black (a failure message),
+# 'P' white on blue (a prompt), '?' anything else. A capture carries the
+# colours from one row to the next and leaves out what was erased at a
+# row's end: those cells take the colours in force there. A blank that was
+# erased rather than written has the terminal's own foreground, which a
+# blank does not show: its background alone names its class.
+colour_map() {
+  local fg=39 bg=49 class="?" erased="?" line map i c params code n
+  local -a codes
+  while IFS= read -r line || [ -n "$line" ]; do
+    map="" i=0 n=${#line}
+    while ((i < n)); do
+      c=${line:i:1}
+      if [ "$c" = $'\e' ]; then
+        params=${line:i+2}
+        params=${params%%m*}
+        i=$((i + 3 + ${#params}))
+        IFS=';' read -ra codes <<<"${params:-0}"
+        for code in "${codes[@]}"; do
+          case $code in
+            0) fg=39 bg=49 ;;
+            3[0-9] | 9[0-7]) fg=$code ;;
+            4[0-9] | 10[0-7]) bg=$code ;;
+          esac
+        done
+        case $fg/$bg in
+          37/40) class="." ;;
+          30/47) class="B" ;;
+          30/46) class="*" ;;
+          93/40) class="Y" ;;
+          97/44) class="P" ;;
+          *) class="?" ;;
+        esac
+        case $fg/$bg in
+          39/40) erased="." ;;
+          39/47) erased="B" ;;
+          39/46) erased="*" ;;
+          39/44) erased="P" ;;
+          *) erased="?" ;;
+        esac
+        continue
+      fi
+      if [ "$c" = " " ] && [ "$fg" = 39 ]; then map+=$erased; else map+=$class; fi
+      i=$((i + 1))
+    done
+    [ "$fg" = 39 ] && class=$erased
+    while ((${#map} < 80)); do map+=$class; done
+    printf '%s\n' "$map"
+  done
+}
+
+screen_colours() { e2e_screen_sgr | colour_map; }
+
+# repeat_char CHAR COUNT
+repeat_char() { local s; printf -v s '%*s' "$2" ""; printf '%s' "${s// /$1}"; }
+
+# page_colours HIT_ROW "FIRST LAST" [MESSAGE]: the colours of a page: the
+# bars, the book text, the mark on HIT_ROW over the columns given, and in
+# place of the key-help bar a failure MESSAGE when one is given.
+page_colours() {
+  local hit_row=$1 columns=$2 message=${3:-} row first last text column
+  for ((row = 1; row <= MODEL_ROWS; row++)); do
+    if ((row == 1)); then
+      repeat_char B 80
+    elif ((row == MODEL_ROWS)); then
+      if [ -n "$message" ]; then
+        column=$(((80 - ${#message}) / 2))
+        text="$(repeat_char . "$column")$(repeat_char Y ${#message})"
+        printf '%s' "$text$(repeat_char . $((80 - ${#text})))"
+      else
+        repeat_char B 80
+      fi
+    else
+      text=$(repeat_char . 80)
+      if ((row == hit_row)) && [ -n "$columns" ]; then
+        read -r first last <<<"$columns"
+        text="${text:0:first-1}$(repeat_char '*' $((last - first + 1)))${text:last}"
+      fi
+      printf '%s' "$text"
+    fi
+    printf '\n'
+  done
+}
+
+# expect_colours_within WHAT EXPECTED: the screen's colours become EXPECTED.
+expect_colours_within() {
+  local i
+  for i in $(seq 1 100); do
+    [ "$(screen_colours)" = "$2" ] && return 0
+    sleep 0.02
+  done
+  e2e_expect_eq "$1: colours" "$2" "$(screen_colours)"
 }
 
 E2E_BOOKS=$(dirname "${BASH_SOURCE[0]}")/books

@@ -248,37 +248,77 @@ TEST_F(PtyTest, TerminateSignalBecomesAnEvent) {
 // thread may live across the fork (the child would inherit its locks), so
 // the parent drains the pseudo-terminal itself while it waits, and gives up
 // on a child that does not end.
+// Whether this build runs under AddressSanitizer, whose handler reports a crash.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UNDER_ADDRESS_SANITIZER = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UNDER_ADDRESS_SANITIZER = true;
+#else
+constexpr bool UNDER_ADDRESS_SANITIZER = false;
+#endif
+#else
+constexpr bool UNDER_ADDRESS_SANITIZER = false;
+#endif
+
+// What a child that took the screen and then raised a signal left.
+struct ChildEnd {
+  int status = 0;
+  std::string screen;  // what it wrote to the terminal
+  std::string errors;  // its standard error
+};
+
 TEST_F(PtyTest, SignalsThatEndTheProcessPutTheTerminalBack) {
   stop_reader();
-  for (int signal_number : {SIGABRT, SIGUSR1, SIGALRM, SIGPIPE}) {
-    SCOPED_TRACE(strsignal(signal_number));
+  auto run_child = [this](int signal_number) -> ChildEnd {
+    ChildEnd end;
+    int errors[2];
+    if (pipe(errors) != 0) return end;
     pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
       rlimit no_core{0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
+      dup2(errors[1], STDERR_FILENO);
       front_end().render(page_view());
       raise(signal_number);
       _exit(0);
     }
-    std::string output;
-    int status = 0;
+    close(errors[1]);
+    fcntl(errors[0], F_SETFL, O_NONBLOCK);
     pid_t ended = 0;
+    char buffer[4096];
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (ended == 0 && std::chrono::steady_clock::now() < deadline) {
-      drain_master(output, 20);
-      ended = waitpid(child, &status, WNOHANG);
+      drain_master(end.screen, 20);
+      for (ssize_t got; (got = read(errors[0], buffer, sizeof buffer)) > 0;) end.errors.append(buffer, got);
+      ended = waitpid(child, &end.status, WNOHANG);
     }
     if (ended == 0) {
       kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      FAIL() << "the child did not end";
+      waitpid(child, &end.status, 0);
+      ADD_FAILURE() << "the child did not end";
     }
-    drain_master(output, 20);
-    ASSERT_EQ(ended, child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number);
+    drain_master(end.screen, 20);
+    for (ssize_t got; (got = read(errors[0], buffer, sizeof buffer)) > 0;) end.errors.append(buffer, got);
+    close(errors[0]);
+    return end;
+  };
+  struct Case {
+    int signal_number;
+    bool sanitizer_reports;  // the address sanitizer's handler takes it, in that build
+  };
+  const Case cases[] = {{SIGABRT, false}, {SIGUSR1, false}, {SIGALRM, false}, {SIGPIPE, false},
+                        {SIGSEGV, true},  {SIGBUS, true},   {SIGFPE, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal_number));
+    ChildEnd end = run_child(c.signal_number);
+    if (UNDER_ADDRESS_SANITIZER && c.sanitizer_reports) {
+      EXPECT_NE(end.errors.find("AddressSanitizer"), std::string::npos) << end.errors;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == c.signal_number) << end.errors;
+    }
     EXPECT_TRUE(same_settings(settings(), original_));
-    EXPECT_NE(output.find("\x1b[?1049l"), std::string::npos) << "alternate screen left";
+    EXPECT_NE(end.screen.find("\x1b[?1049l"), std::string::npos) << "alternate screen left";
   }
 }
 
