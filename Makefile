@@ -4,14 +4,21 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test test-unit test-sanitize bench format-check clean
+.PHONY: all configure build run test test-unit test-sanitize bench format-check clean
 
 all: build
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 
-build: $(BUILD)/CMakeCache.txt
+# Flags given on the command line reach a build directory that exists
+# already too: it is configured again with them (they stay in its cache).
+configure: $(BUILD)/CMakeCache.txt
+ifneq ($(strip $(CMAKE_FLAGS)),)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+endif
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Build and start the viewer on its built-in book in this terminal.

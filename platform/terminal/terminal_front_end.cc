@@ -113,10 +113,15 @@ void TerminalFrontEnd::render(const ScreenView& view) {
   if (tty_take_resize()) renderer_.handle_resize();
   renderer_.render({view.cells, view.rows, view.monochrome, view.blink, view.cursor_column, view.cursor_row,
                     view.cursor_visible});
-  if (!reset_registered_ && renderer_.started()) {
-    tty_set_emergency_reset(renderer_.emergency_reset(), options_.output_fd);
-    reset_registered_ = true;
-  }
+  register_emergency_reset();
+}
+
+// The renderer's emergency bytes for the signal handlers, again whenever
+// they change (they follow the terminal's size).
+void TerminalFrontEnd::register_emergency_reset() {
+  if (!renderer_.started() || renderer_.emergency_reset() == registered_reset_) return;
+  registered_reset_ = renderer_.emergency_reset();
+  tty_set_emergency_reset(registered_reset_, options_.output_fd);
 }
 
 // Signals first, then decoded keys, waiting in poll() (no CPU) until the
@@ -134,6 +139,7 @@ std::optional<InputEvent> TerminalFrontEnd::poll_input(int timeout_ms) {
     // A resize ends the wait too: the caller's next render goes by the new size.
     if (tty_take_resize()) {
       renderer_.handle_resize();
+      register_emergency_reset();
       return std::nullopt;
     }
     // A held Esc may only stand alone once the bytes already typed after it
@@ -229,6 +235,7 @@ void TerminalFrontEnd::reclaim_terminal() {
   released_ = false;
   tty_enter_raw(options_.input_fd);
   renderer_.resume();
+  register_emergency_reset();
 }
 
 // endwin and the saved settings back exactly; once only.
@@ -238,6 +245,7 @@ void TerminalFrontEnd::shutdown() {
   renderer_.close();
   if (taken_) tty_leave_raw(false);
   tty_set_emergency_reset({}, -1);
+  registered_reset_.clear();
   taken_ = false;
   released_ = false;
 }

@@ -54,6 +54,7 @@ class TerminalFrontEnd : public FrontEnd {
   using Clock = std::chrono::steady_clock;
 
   void take_terminal();
+  void register_emergency_reset();
   // The screen brought up to date during busy work, when it is due.
   void render_while_busy();
   Clock::time_point now() const;
@@ -67,7 +68,7 @@ class TerminalFrontEnd : public FrontEnd {
   bool taken_ = false;     // the screen is the program's (raw mode)
   bool released_ = false;  // handed to a program run
   bool shut_down_ = false;
-  bool reset_registered_ = false;
+  std::string registered_reset_;  // the emergency bytes the tty layer holds
   bool input_ended_ = false;
   Clock::time_point last_render_{};       // of any kind
   Clock::time_point last_busy_render_{};  // of render_while_busy

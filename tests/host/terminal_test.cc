@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -206,6 +207,83 @@ TEST_F(RendererTest, AsciiStandInsWithoutUnicodeLocale) {
   std::string text = output_text();
   EXPECT_EQ(text.find("\xe2\x94\x80"), std::string::npos);
   EXPECT_NE(text.find("-ow 0 of"), std::string::npos) << "the line drawn as -";
+}
+
+// Colours go out as one sequence a change, and only when they change: PC
+// light grey on black is 37;40 and yellow on blue 93;44 (bright yellow is
+// terminal colour 11, blue is 4). A later cell in colours already in force
+// costs its move and its character alone.
+TEST_F(RendererTest, ColoursGoOutOnceAChangeAsOneSequence) {
+  TerminalRenderer renderer(output_, input_, "xterm-256color");
+  Page page;
+  for (int row = 0; row < ROWS; ++row) page.set_row(row, "Row " + std::to_string(row), 0x07);
+  for (int column = 10; column < 13; ++column) page.set(5, column, 'y', 0x1E);
+  renderer.render(page.view());
+  const std::string text = output_text();
+  auto count = [&](const std::string& what) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++found;
+    return found;
+  };
+  EXPECT_EQ(count("\x1b[37;40m"), 2u) << "at the start and after the yellow run";
+  EXPECT_EQ(count("\x1b[93;44m"), 1u);
+  EXPECT_EQ(count("\x1b[37m"), 0u) << "no colour on its own";
+  written();
+  page.set(12, 40, 'X', 0x07);
+  renderer.render(page.view());
+  EXPECT_EQ(output_text().substr(text.size()), "\x1b[13;41HX");
+}
+
+// A line move scrolls the text rows inside a region set once and kept;
+// no update ends by resetting the attributes.
+TEST_F(RendererTest, TheScrollRegionStaysSetAndNothingIsResetAfterAnUpdate) {
+  TerminalRenderer renderer(output_, input_, "xterm-256color");
+  Page page;
+  renderer.render(page.view());
+  std::size_t before = output_text().size();
+  const std::string line = "A new line at the bottom of the text";
+  page.scroll_text_up(line);
+  renderer.render(page.view());
+  std::string first = output_text().substr(before);
+  EXPECT_NE(first.find("\x1b[2;24r"), std::string::npos) << "the text rows' region";
+  before += first.size();
+  page.scroll_text_up(line + " again");
+  renderer.render(page.view());
+  std::string second = output_text().substr(before);
+  EXPECT_EQ(second.find("\x1b[2;24r"), std::string::npos) << "the region is still set";
+  // No region set at all: no ESC [ digits ; digits r.
+  for (std::size_t at = second.find("\x1b["); at != std::string::npos; at = second.find("\x1b[", at + 1)) {
+    std::size_t end = second.find_first_not_of("0123456789;", at + 2);
+    EXPECT_FALSE(end != std::string::npos && second[end] == 'r') << second.substr(at, end - at + 1);
+  }
+  EXPECT_EQ(second.find("\x1b[m"), std::string::npos);
+  EXPECT_EQ(second.find("\x1b(B"), std::string::npos);
+  EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 1) << "one line feed scrolls";
+  EXPECT_LE(second.size(), line.size() + 6 + 30) << second;
+}
+
+// Capability strings go through the padding rules: no terminal type is
+// ever sent a literal "$<..>", neither drawing nor leaving nor in the
+// bytes a signal handler would write.
+TEST_F(RendererTest, PaddingMarksNeverReachTheTerminal) {
+  for (const char* term : {"vt100", "xterm-256color", "linux", "screen", "tmux-256color"}) {
+    SCOPED_TRACE(term);
+    ASSERT_EQ(ftruncate(output_, 0), 0);
+    ASSERT_EQ(lseek(output_, 0, SEEK_SET), 0);
+    {
+      TerminalRenderer renderer(output_, input_, term);
+      Page page;
+      renderer.render(page.view());
+      EXPECT_FALSE(renderer.emergency_reset().empty());
+      EXPECT_EQ(renderer.emergency_reset().find("$<"), std::string::npos);
+      page.scroll_text_up("one more line");
+      renderer.render(page.view(3, 4, true));
+      renderer.bell();
+      renderer.suspend();
+      renderer.resume();
+    }
+    EXPECT_EQ(output_text().find("$<"), std::string::npos);
+  }
 }
 
 struct StyleCase {
