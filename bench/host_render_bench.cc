@@ -1,6 +1,6 @@
 // Cost of rendering a page on which every cell changed, into /dev/null as
-// xterm-256color: the grid comparison, the attribute styles, ncurses'
-// update and its output.
+// xterm-256color: the grid comparison, the attribute styles, the runs,
+// moves and colour sequences, and their output.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>

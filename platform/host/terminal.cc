@@ -97,8 +97,8 @@ bool erases_alike(const TerminalStyle& style, bool back_colour_erase) {
 }  // namespace
 
 // Keeps the descriptors; nothing is touched yet.
-TerminalRenderer::TerminalRenderer(int output_fd, int input_fd, std::string term, int fallback_rows)
-    : output_fd_(output_fd), input_fd_(input_fd), term_(std::move(term)), fallback_rows_(fallback_rows) {}
+TerminalRenderer::TerminalRenderer(int output_fd, int /*input_fd*/, std::string term, int fallback_rows)
+    : output_fd_(output_fd), term_(std::move(term)), fallback_rows_(fallback_rows) {}
 
 // Leaves the terminal if it is still taken.
 TerminalRenderer::~TerminalRenderer() { close(); }
@@ -137,13 +137,13 @@ bool TerminalRenderer::start() {
 void TerminalRenderer::read_capabilities() {
   Capabilities& c = caps_;
   const std::pair<std::string*, const char*> strings[] = {
-      {&c.cup, "cup"},     {&c.home, "home"},   {&c.cr, "cr"},       {&c.cuf, "cuf"},   {&c.cub, "cub"},
-      {&c.cuf1, "cuf1"},   {&c.cub1, "cub1"},   {&c.cuu, "cuu"},     {&c.cud, "cud"},   {&c.cuu1, "cuu1"},
-      {&c.cud1, "cud1"},   {&c.hpa, "hpa"},     {&c.vpa, "vpa"},     {&c.csr, "csr"},   {&c.ind, "ind"},
-      {&c.ri, "ri"},       {&c.indn, "indn"},   {&c.rin, "rin"},     {&c.el, "el"},     {&c.ech, "ech"},     {&c.clear, "clear"},
-      {&c.sgr0, "sgr0"},   {&c.bold, "bold"},   {&c.blink, "blink"}, {&c.smul, "smul"}, {&c.rmul, "rmul"},
-      {&c.rev, "rev"},     {&c.setaf, "setaf"}, {&c.setab, "setab"}, {&c.op, "op"},     {&c.civis, "civis"},
-      {&c.cnorm, "cnorm"}, {&c.smcup, "smcup"}, {&c.rmcup, "rmcup"}, {&c.bel, "bel"},
+      {&c.cup, "cup"},     {&c.home, "home"},   {&c.cr, "cr"},       {&c.cuf, "cuf"},     {&c.cub, "cub"},
+      {&c.cuf1, "cuf1"},   {&c.cub1, "cub1"},   {&c.cuu, "cuu"},     {&c.cud, "cud"},     {&c.cuu1, "cuu1"},
+      {&c.cud1, "cud1"},   {&c.hpa, "hpa"},     {&c.vpa, "vpa"},     {&c.csr, "csr"},     {&c.ind, "ind"},
+      {&c.ri, "ri"},       {&c.indn, "indn"},   {&c.rin, "rin"},     {&c.el, "el"},       {&c.ech, "ech"},
+      {&c.clear, "clear"}, {&c.sgr0, "sgr0"},   {&c.bold, "bold"},   {&c.blink, "blink"}, {&c.smul, "smul"},
+      {&c.rmul, "rmul"},   {&c.rev, "rev"},     {&c.setaf, "setaf"}, {&c.setab, "setab"}, {&c.op, "op"},
+      {&c.civis, "civis"}, {&c.cnorm, "cnorm"}, {&c.smcup, "smcup"}, {&c.rmcup, "rmcup"}, {&c.bel, "bel"},
   };
   for (const auto& [field, name] : strings) *field = capability(name);
   c.auto_margins = tigetflag(const_cast<char*>("am")) > 0;
@@ -210,7 +210,7 @@ TerminalRenderer::Cell TerminalRenderer::cell_of(std::uint8_t character, std::ui
 }
 
 // The bytes that show a character.
-const std::string& TerminalRenderer::glyph(std::uint8_t character, const TerminalStyle&) const {
+const std::string& TerminalRenderer::glyph(std::uint8_t character) const {
   return glyphs_[character];
 }
 
@@ -220,7 +220,7 @@ void TerminalRenderer::repaint_whole() {
   // Erasing fills with the current background: plain attributes first.
   set_style(TerminalStyle{});
   set_scroll_region(0, lines_ - 1);
-  out_ += expand(caps_.clear, lines_);
+  out_ += expand(caps_.clear);
   at_row_ = at_column_ = 0;
   // Rows below the picture are left blank by the clear; they stay so.
   std::fill(row_known_.begin(), row_known_.end(), true);
@@ -249,13 +249,35 @@ void TerminalRenderer::update() {
 // scrolled in are then unknown and drawn afresh. False when nothing moved.
 bool TerminalRenderer::scroll_rows(const std::vector<Cell>& wanted, int shown_rows, int shown_columns) {
   if (caps_.ind.empty() && caps_.indn.empty()) return false;
+  // Rows compared by a hash first: every shift is tried against every row.
+  auto row_hash = [&](const std::vector<Cell>& cells, int row) {
+    std::uint64_t hash = 1469598103934665603u;
+    for (int column = 0; column < shown_columns; ++column) {
+      const Cell& cell = cells[static_cast<std::size_t>(row * shown_columns + column)];
+      const TerminalStyle& style = cell.style;
+      std::uint64_t value = cell.character | static_cast<std::uint64_t>(style.foreground + 1) << 8 |
+                            static_cast<std::uint64_t>(style.background + 1) << 24 |
+                            static_cast<std::uint64_t>(style.bold | style.blink << 1 | style.underline << 2 |
+                                                       style.reverse << 3)
+                                << 40;
+      hash = (hash ^ value) * 1099511628211u;
+    }
+    return hash;
+  };
+  std::vector<std::uint64_t> wanted_hash(static_cast<std::size_t>(shown_rows));
+  std::vector<std::uint64_t> shown_hash(static_cast<std::size_t>(shown_rows));
+  for (int row = 0; row < shown_rows; ++row) {
+    wanted_hash[static_cast<std::size_t>(row)] = row_hash(wanted, row);
+    shown_hash[static_cast<std::size_t>(row)] = row_hash(shown_, row);
+  }
   auto same_row = [&](int wanted_row, int shown_row) {
     if (!row_known_[static_cast<std::size_t>(shown_row)]) return false;
+    if (wanted_hash[static_cast<std::size_t>(wanted_row)] != shown_hash[static_cast<std::size_t>(shown_row)]) {
+      return false;
+    }
     return std::equal(wanted.begin() + wanted_row * shown_columns, wanted.begin() + (wanted_row + 1) * shown_columns,
                       shown_.begin() + shown_row * shown_columns);
   };
-  // The best shift: the longest run of rows whose new content the terminal
-  // already shows shift rows away, counted by the rows it saves drawing.
   int best_saved = 0, best_shift = 0, best_first = 0, best_last = 0;
   for (int shift = -(shown_rows - 1); shift < shown_rows; ++shift) {
     if (shift == 0) continue;
@@ -301,10 +323,9 @@ bool TerminalRenderer::scroll_rows(const std::vector<Cell>& wanted, int shown_ro
   move_to(up ? bottom : top, 0);
   const std::string& one = up ? caps_.ind : caps_.ri;
   const std::string& many = up ? caps_.indn : caps_.rin;
-  std::string repeated;
-  for (int i = 0; i < count && !one.empty(); ++i) repeated += expand(one);
-  std::string parametric = many.empty() ? std::string() : expand(many, count);
-  out_ += !parametric.empty() && (repeated.empty() || parametric.size() < repeated.size()) ? parametric : repeated;
+  std::string steps = repeated(one, count);
+  std::string parametric = expand(many, count);
+  out_ += !parametric.empty() && (steps.empty() || parametric.size() < steps.size()) ? parametric : steps;
   // The terminal's rows follow; those scrolled in are blank as erased, or unknown.
   auto row_cells = [&](int row) { return shown_.begin() + row * shown_columns; };
   auto scrolled_in = [&](int row) {
@@ -385,7 +406,7 @@ void TerminalRenderer::write_cell(int row, int column, const Cell& cell, int sho
   if (last_column && row == lines_ - 1 && caps_.auto_margins && !caps_.eat_newline_glitch) return;
   move_to(row, column);
   set_style(cell.style);
-  out_ += glyph(cell.character, cell.style);
+  out_ += glyph(cell.character);
   shown_[static_cast<std::size_t>(row * shown_columns + column)] = cell;
   ++at_column_;
   // At the right margin the cursor waits to wrap: where it is depends on the terminal.
@@ -395,7 +416,8 @@ void TerminalRenderer::write_cell(int row, int column, const Cell& cell, int sho
 // Moves the cursor by the shortest of the ways the terminal offers.
 void TerminalRenderer::move_to(int row, int column) {
   if (row == at_row_ && column == at_column_) return;
-  std::string best = row == 0 && column == 0 && !caps_.home.empty() ? expand(caps_.home) : expand(caps_.cup, row, column);
+  std::string best =
+      row == 0 && column == 0 && !caps_.home.empty() ? expand(caps_.home) : expand(caps_.cup, row, column);
   if (at_row_ >= 0) {
     auto consider = [&](const std::string& way) {
       if (!way.empty() && way.size() < best.size()) best = way;
@@ -430,11 +452,7 @@ std::string TerminalRenderer::horizontal_move(int row, int from, int to) const {
   consider(expand(caps_.hpa, to));
   if (to > from) {
     consider(expand(caps_.cuf, to - from));
-    if (!caps_.cuf1.empty()) {
-      std::string steps;
-      for (int i = from; i < to; ++i) steps += expand(caps_.cuf1);
-      consider(steps);
-    }
+    consider(repeated(caps_.cuf1, to - from));
     int shown_columns = std::min(COLUMNS, columns_);
     if (row >= 0 && row < static_cast<int>(row_known_.size()) && row_known_[static_cast<std::size_t>(row)] &&
         style_known_ && to < shown_columns) {
@@ -443,17 +461,13 @@ std::string TerminalRenderer::horizontal_move(int row, int from, int to) const {
       for (int column = from; column < to && possible; ++column) {
         const Cell& cell = shown_[static_cast<std::size_t>(row * shown_columns + column)];
         possible = cell.style == style_;
-        again += glyph(cell.character, cell.style);
+        again += glyph(cell.character);
       }
       if (possible) consider(again);
     }
   } else if (to < from) {
     consider(expand(caps_.cub, from - to));
-    if (!caps_.cub1.empty()) {
-      std::string steps;
-      for (int i = to; i < from; ++i) steps += expand(caps_.cub1);
-      consider(steps);
-    }
+    consider(repeated(caps_.cub1, from - to));
   }
   return best;
 }
@@ -470,18 +484,10 @@ std::string TerminalRenderer::vertical_move(int from, int to) const {
   if (region_top_ < 0 || to >= lines_) return best;
   if (to > from && !(from <= region_bottom_ && region_bottom_ < to)) {
     consider(expand(caps_.cud, to - from));
-    if (!caps_.cud1.empty()) {
-      std::string steps;
-      for (int i = from; i < to; ++i) steps += expand(caps_.cud1);
-      consider(steps);
-    }
+    consider(repeated(caps_.cud1, to - from));
   } else if (to < from && !(to < region_top_ && region_top_ <= from)) {
     consider(expand(caps_.cuu, from - to));
-    if (!caps_.cuu1.empty()) {
-      std::string steps;
-      for (int i = to; i < from; ++i) steps += expand(caps_.cuu1);
-      consider(steps);
-    }
+    consider(repeated(caps_.cuu1, from - to));
   }
   return best;
 }
@@ -559,7 +565,7 @@ void TerminalRenderer::make_emergency_reset() {
   emergency_reset_.clear();
   if (!caps_.csr.empty()) emergency_reset_ += expand(caps_.csr, 0, lines_ - 1);
   emergency_reset_ += expand(caps_.sgr0) + expand(caps_.cnorm);
-  emergency_reset_ += caps_.rmcup.empty() ? expand(caps_.clear, lines_) : expand(caps_.rmcup);
+  emergency_reset_ += caps_.rmcup.empty() ? expand(caps_.clear) : expand(caps_.rmcup);
 }
 
 // The terminal as it was found, but for the picture left on its main screen.
@@ -628,6 +634,14 @@ std::string TerminalRenderer::expand(const std::string& capability) const {
   tputs_sink = &bytes;
   tputs(capability.c_str(), 1, put_byte);
   tputs_sink = nullptr;
+  return bytes;
+}
+
+// The capability count times over (empty where the terminal lacks it).
+std::string TerminalRenderer::repeated(const std::string& capability, int count) const {
+  std::string once = expand(capability);
+  std::string bytes;
+  for (int i = 0; i < count && !once.empty(); ++i) bytes += once;
   return bytes;
 }
 

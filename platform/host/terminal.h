@@ -33,8 +33,8 @@ class TerminalRenderer {
  public:
   static constexpr int COLUMNS = 80;
 
-  // Draws on output_fd as terminal type term (empty: $TERM); input_fd is
-  // the keyboard's side of the same terminal. Where output_fd is not a
+  // Draws on output_fd as terminal type term (empty: $TERM); input_fd, the
+  // keyboard's side of the same terminal, needs nothing from it. Where output_fd is not a
   // terminal, the screen is taken to have fallback_rows rows of 80 columns.
   TerminalRenderer(int output_fd, int input_fd, std::string term, int fallback_rows = 25);
   ~TerminalRenderer();
@@ -105,11 +105,11 @@ class TerminalRenderer {
   std::string expand(const std::string& capability) const;
   std::string expand(const std::string& capability, int first) const;
   std::string expand(const std::string& capability, int first, int second) const;
-  const std::string& glyph(std::uint8_t character, const TerminalStyle& style) const;
+  std::string repeated(const std::string& capability, int count) const;
+  const std::string& glyph(std::uint8_t character) const;
   Cell cell_of(std::uint8_t character, std::uint8_t attribute) const;
 
   int output_fd_;
-  int input_fd_;
   std::string term_;
   int fallback_rows_;
   term* terminal_ = nullptr;
