@@ -105,7 +105,7 @@ void TerminalFrontEnd::take_terminal() {
   taken_ = true;
 }
 
-// Draws the view; the first render starts ncurses and the alternate screen.
+// Draws the view; the first render takes the alternate screen.
 void TerminalFrontEnd::render(const ScreenView& view) {
   if (shut_down_ || released_) return;
   take_terminal();

@@ -1,4 +1,4 @@
-// The front end on the real terminal: the text page drawn with ncursesw,
+// The front end on the real terminal: the text page drawn with the terminal's terminfo strings,
 // keys decoded from the terminal's byte sequences, the tty in raw mode
 // while the program owns the screen and put back on every way out.
 // Nothing touches the terminal until the first render or key wait.
