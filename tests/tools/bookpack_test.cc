@@ -135,6 +135,12 @@ TEST_F(Bookpack, RefusesSourcesThatBreakALimit) {
       {"@packing off\n" + std::string(TEXT_BLOCK_SIZE, 'x') + "\n",
        "2: the line is longer than a text block holds (64,511 bytes)"},
       {"@packing off\n" + repeat_lines(std::string(40000, 'x'), 8), "9: the seven text blocks are full"},
+      // Packed, a line with bytes 127 to 254 goes behind a raw mark, which
+      // takes a line that fills a block one byte past it.
+      {"@packing on\n\xc3\xa9" + std::string(TEXT_BLOCK_SIZE - 2, 'x') + "\n",
+       "2: the line is 64,511 bytes, as many as a text block holds, and in a packed book the raw mark that its "
+       "bytes 127 to 254 need is the byte too many: shorten the line, or write @packing off"},
+      {"@title " + std::string(TEXT_BLOCK_SIZE, ' ') + "x\nx\n", "1: the directive line is longer than 64,511 bytes"},
       {"@margin 81\nx\n", "1: the margin must be 0 to 80"},
       {"@colours 19\nx\n", "1: the colour scheme must be 0 to 18"},
       {"@menu-style 0\nx\n", "1: the menu style must be 1 to 3"},
@@ -160,6 +166,23 @@ TEST_F(Bookpack, RefusesSourcesThatBreakALimit) {
     EXPECT_EQ(run({src, "-o", path("out.bin")}), BOOKPACK_BAD_INPUT);
     EXPECT_EQ(err_, src + ":" + c.message + "\n");
     EXPECT_EQ(files(), std::vector<std::string>{"bad.book"});  // no output, no temporary file
+  }
+}
+
+// A line may fill a text block to its last byte whenever it needs no raw mark there.
+TEST_F(Bookpack, ALineThatFillsABlock) {
+  const std::string accented = "\xc3\xa9";  // one byte, 130, once converted
+  const struct {
+    std::string source;
+    const char* what;
+  } cases[] = {
+      {"@packing off\n" + accented + std::string(TEXT_BLOCK_SIZE - 2, 'x') + "\n", "unpacked, with byte 130"},
+      {"@packing on\n" + accented + std::string(TEXT_BLOCK_SIZE - 3, 'x') + "\n", "packed, one byte short"},
+      {"@packing on\n" + std::string(TEXT_BLOCK_SIZE - 1, 'x') + "\n", "packed, no raw mark needed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(run({source("full.book", c.source), "-o", path("full.bin")}), BOOKPACK_OK) << err_;
   }
 }
 
@@ -356,6 +379,12 @@ TEST_F(Bookpack, SourcesThatAreNoFileOrNoBook) {
   EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 21);
   EXPECT_NE(err_.find(binary + ": 10 more problems not shown\n"), std::string::npos) << err_;
   EXPECT_FALSE(fs::exists(path("out.bin")));
+
+  // Nor is it read to its end for more of them.
+  const std::string endless = source("endless.book", repeat_lines("bad \xff byte", 5000));
+  EXPECT_EQ(run({endless, "-o", path("out.bin")}), BOOKPACK_BAD_INPUT);
+  EXPECT_NE(err_.find(endless + ": 980 more problems not shown (reading stopped at line 1000)\n"), std::string::npos)
+      << err_;
 }
 
 // Ended by a signal while it writes (here the file size limit), the tool
