@@ -5,7 +5,9 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <locale>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "platform/host/cp437.h"
@@ -396,14 +398,17 @@ struct ListLimit {
 
 }  // namespace
 
+// Commas between groups of three digits, whatever the host's locale.
+struct CommaGroups : std::numpunct<char> {
+  char do_thousands_sep() const override { return ','; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
 std::string grouped_number(std::size_t n) {
-  const std::string digits = std::to_string(n);
-  std::string text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
-    text.push_back(digits[i]);
-  }
-  return text;
+  std::ostringstream text;
+  text.imbue(std::locale(std::locale::classic(), new CommaGroups));
+  text << n;
+  return text.str();
 }
 
 // Line by line; a line is decoded as it comes, and its bytes are let go

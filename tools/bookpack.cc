@@ -71,8 +71,7 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
       // An option run together with its value is the likely slip.
       for (const std::string option : {"-o", "--into"}) {
         if (a.starts_with(option) && a.size() > option.size()) {
-          const std::size_t value = a.size() > option.size() && a[option.size()] == '=' ? option.size() + 1
-                                                                                        : option.size();
+          const std::size_t value = option.size() + (a[option.size()] == '=' ? 1 : 0);
           error = "unknown option " + a + ": write " + option + " and its value apart (" + option + " " +
                   a.substr(value) + ")";
           return false;
@@ -466,9 +465,9 @@ bool make_book_data(const Options& options, std::vector<Byte>& data, std::ostrea
   }
   if (looks_like_book_data(input)) {
     close(fd);
-    err << "bookpack: " << options.source << ": looks like book data, but is " << grouped_number(static_cast<std::size_t>(size))
-        << " bytes where book data is " << grouped_number(BookData::SIZE)
-        << ": a copy cut short or added to; pack the book again from its source\n";
+    err << "bookpack: " << options.source << ": looks like book data, but is "
+        << grouped_number(static_cast<std::size_t>(size)) << " bytes where book data is "
+        << grouped_number(BookData::SIZE) << ": a copy cut short or added to; pack the book again from its source\n";
     return false;
   }
 

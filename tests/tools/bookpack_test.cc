@@ -204,7 +204,8 @@ TEST_F(Bookpack, UsageErrors) {
       {{src, "--into", "v1", "--into", "v2", "-o", out}, "--into given twice (v1, then v2): name one"},
       {{src, "--into", "-o", out},
        "--into needs a VIEWER file, not the option -o (write ./-o for a file of that name)"},
-      {{src, "-o", "--stats"}, "-o needs a file name, not the option --stats (write ./--stats for a file of that name)"},
+      {{src, "-o", "--stats"},
+       "-o needs a file name, not the option --stats (write ./--stats for a file of that name)"},
       {{src, "--output", "a"}, "unknown option --output"},
       {{src, "-oa.bin"}, "unknown option -oa.bin: write -o and its value apart (-o a.bin)"},
       {{src, "--into=v", "-o", out}, "unknown option --into=v: write --into and its value apart (--into v)"},
@@ -556,8 +557,9 @@ TEST_F(Bookpack, LinksLeadToTheirTargets) {
   }
   fs::create_symlink("../nowhere/x.bin", path("links/ghost"));
   EXPECT_EQ(run({src, "-o", path("links/ghost")}), BOOKPACK_BAD_INPUT);
-  EXPECT_EQ(err_, "bookpack: cannot write " + path("links/ghost") + ": no temporary file can be made in its directory " +
-                      path("links/../nowhere/") + " (No such file or directory)\n");
+  EXPECT_EQ(err_, "bookpack: cannot write " + path("links/ghost") +
+                      ": no temporary file can be made in its directory " + path("links/../nowhere/") +
+                      " (No such file or directory)\n");
   std::vector<std::string> in_books;
   for (const auto& entry : fs::directory_iterator(path("books"))) in_books.push_back(entry.path().filename());
   std::sort(in_books.begin(), in_books.end());
