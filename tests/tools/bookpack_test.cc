@@ -649,18 +649,19 @@ TEST_F(Bookpack, AnEndlessLineIsRefusedInBoundedMemory) {
     const std::string megabyte(1 << 20, 'x');
     for (int k = 0; k < 60; ++k) out << megabyte;
   }
-  constexpr rlim_t MEMORY_LIMIT = 256u << 20;  // far below what the whole line would take
   constexpr long MOST_RESIDENT_KB = 64 << 10;
+  const std::string err_file = path("err"), long_book = path("long.book"), out_file = path("out.bin");
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer reserves far more address space than it uses
+    constexpr rlim_t MEMORY_LIMIT = 256u << 20;  // far below what the whole line would take
     const rlimit limit{MEMORY_LIMIT, MEMORY_LIMIT};
     setrlimit(RLIMIT_AS, &limit);
 #endif
-    const int err = open(path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(err, STDERR_FILENO);
-    execl(BOOKPACK_PATH, BOOKPACK_PATH, path("long.book").c_str(), "-o", path("out.bin").c_str(), nullptr);
+    execl(BOOKPACK_PATH, BOOKPACK_PATH, long_book.c_str(), "-o", out_file.c_str(), nullptr);
     _exit(127);
   }
   int status = 0;
