@@ -616,8 +616,7 @@ TEST_F(Bookpack, AProtectedFileIsKept) {
   EXPECT_EQ(fs::status(path("protected.bin")).permissions(),
             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_EQ(files(), (std::vector<std::string>{"locked", "protected.bin", "small.book"}));
-  EXPECT_TRUE(fs::is_empty(path("locked")) == false && std::distance(fs::directory_iterator(path("locked")),
-                                                                       fs::directory_iterator()) == 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(path("locked")), fs::directory_iterator()), 1);  // no temporary file
   fs::permissions(path("locked"), fs::perms::owner_all, fs::perm_options::add);
 }
 
