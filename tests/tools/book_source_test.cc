@@ -234,6 +234,9 @@ TEST(BookSource, RefusalsNameTheLineAndTheFault) {
   }
 }
 
+// The longest line that packing could still fit in a block: six characters to a word code.
+constexpr std::size_t LONGEST_PACKABLE_LINE = MAX_STORED_LINE * WordTable::MAX_LENGTH;
+
 // Where the pieces end must not matter: inside a mark, an escape, a UTF-8
 // character, a CR LF or the byte order mark.
 TEST(BookSource, ReadInPiecesAsAWhole) {
@@ -269,7 +272,7 @@ TEST(BookSource, ReadInPiecesAsAWhole) {
 // Packed six characters to a word code, a line of six times a block's
 // bytes still fits; one character more can never fit.
 TEST(BookSource, ALongLineIsTakenAsLongAsPackingCanFitIt) {
-  const std::size_t most = MAX_STORED_LINE * WordTable::MAX_LENGTH;
+  const std::size_t most = LONGEST_PACKABLE_LINE;
   BookBuilder builder;
   ASSERT_TRUE(read_book_source("@packing on\n" + std::string(most, 'x') + "\n", builder).empty());
   std::vector<Byte> data;
@@ -287,6 +290,13 @@ TEST(BookSource, ALongLineIsTakenAsLongAsPackingCanFitIt) {
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0].source_line, 2u);
   EXPECT_EQ(refused[0].message, "the line is longer than a text block holds (64,511 bytes)");
+}
+
+// A comment is passed over unkept, however long; a directive is not.
+TEST(BookSource, ACommentOfAnyLengthIsPassedOver) {
+  BookBuilder builder;
+  EXPECT_TRUE(read_in_pieces("@#" + std::string(10 * LONGEST_PACKABLE_LINE, 'c') + "\nx\n", 65536, builder).empty());
+  EXPECT_EQ(builder.line_count(), 1u);
 }
 
 // Past a limit that no later text can mend, the rest of a source is not read.
