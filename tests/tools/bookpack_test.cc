@@ -462,6 +462,7 @@ TEST_F(Bookpack, AFifoIsWrittenStraightThrough) {
   reader.join();
   close(fd);
   EXPECT_EQ(code, BOOKPACK_OK) << err_;
+  EXPECT_EQ(err_, "");
   expect_small_book(got);
   EXPECT_TRUE(fs::is_fifo(path("fifo")));
   EXPECT_EQ(files(), (std::vector<std::string>{"fifo", "small.book"}));
@@ -541,6 +542,7 @@ TEST_F(Bookpack, LinksLeadToTheirTargets) {
     SCOPED_TRACE(c.target);
     for (const auto& [name, target] : c.links) fs::create_symlink(target, path(name));
     EXPECT_EQ(run({src, "-o", path(c.links.front().first)}), BOOKPACK_OK) << err_;
+    EXPECT_EQ(err_, "");
     expect_small_book(read_bytes(path(c.target)));
     for (const auto& [name, target] : c.links) {
       EXPECT_TRUE(fs::is_symlink(path(name))) << name;
@@ -560,10 +562,17 @@ TEST_F(Bookpack, LinksLeadToTheirTargets) {
   EXPECT_EQ(err_, "bookpack: cannot write " + path("links/ghost") +
                       ": no temporary file can be made in its directory " + path("links/../nowhere/") +
                       " (No such file or directory)\n");
-  std::vector<std::string> in_books;
-  for (const auto& entry : fs::directory_iterator(path("books"))) in_books.push_back(entry.path().filename());
-  std::sort(in_books.begin(), in_books.end());
-  EXPECT_EQ(in_books, (std::vector<std::string>{"absolute.bin", "chain.bin", "relative.bin"}));
+  // Nothing else was made, and no temporary file is left.
+  auto names_in = [&](const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path(dir))) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(names_in("books"), (std::vector<std::string>{"absolute.bin", "chain.bin", "relative.bin"}));
+  EXPECT_EQ(names_in("links"), (std::vector<std::string>{"absolute", "first", "ghost", "loop1", "loop2", "relative",
+                                                         "second", "self"}));
+  EXPECT_EQ(files(), (std::vector<std::string>{"books", "links", "small.book"}));
 }
 
 // Who may not write a file may not have it replaced either, and a
