@@ -98,9 +98,10 @@ class Bookpack : public ::testing::Test {
     write_bytes(dir_ / name, text);
     return path(name);
   }
-  std::vector<std::string> files() const {
+  // The names in the test's directory, or in one inside it.
+  std::vector<std::string> files(const std::string& inside = "") const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir_ / inside)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -563,15 +564,9 @@ TEST_F(Bookpack, LinksLeadToTheirTargets) {
                       ": no temporary file can be made in its directory " + path("links/../nowhere/") +
                       " (No such file or directory)\n");
   // Nothing else was made, and no temporary file is left.
-  auto names_in = [&](const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path(dir))) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  };
-  EXPECT_EQ(names_in("books"), (std::vector<std::string>{"absolute.bin", "chain.bin", "relative.bin"}));
-  EXPECT_EQ(names_in("links"), (std::vector<std::string>{"absolute", "first", "ghost", "loop1", "loop2", "relative",
-                                                         "second", "self"}));
+  EXPECT_EQ(files("books"), (std::vector<std::string>{"absolute.bin", "chain.bin", "relative.bin"}));
+  EXPECT_EQ(files("links"), (std::vector<std::string>{"absolute", "first", "ghost", "loop1", "loop2", "relative",
+                                                      "second", "self"}));
   EXPECT_EQ(files(), (std::vector<std::string>{"books", "links", "small.book"}));
 }
 
@@ -625,7 +620,7 @@ TEST_F(Bookpack, AProtectedFileIsKept) {
   EXPECT_EQ(fs::status(path("protected.bin")).permissions(),
             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_EQ(files(), (std::vector<std::string>{"locked", "protected.bin", "small.book"}));
-  EXPECT_EQ(std::distance(fs::directory_iterator(path("locked")), fs::directory_iterator()), 1);  // no temporary file
+  EXPECT_EQ(files("locked"), std::vector<std::string>{"open.bin"});  // no temporary file
   fs::permissions(path("locked"), fs::perms::owner_all, fs::perm_options::add);
 }
 
