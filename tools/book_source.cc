@@ -396,14 +396,15 @@ struct ListLimit {
   const char* name;
 };
 
-}  // namespace
-
 // Commas between groups of three digits, whatever the host's locale.
 struct CommaGroups : std::numpunct<char> {
   char do_thousands_sep() const override { return ','; }
   std::string do_grouping() const override { return "\3"; }
 };
 
+}  // namespace
+
+// Written through a stream that groups digits as the messages do.
 std::string grouped_number(std::size_t n) {
   std::ostringstream text;
   text.imbue(std::locale(std::locale::classic(), new CommaGroups));
@@ -430,6 +431,7 @@ std::vector<BookProblem> BookSourceReader::finish() {
   return problems_;
 }
 
+// Few lines can fill a block (seven blocks hold the book), so a list will do.
 bool BookSourceReader::fills_a_block(std::uint32_t source_line) const {
   return std::find(block_sized_lines_.begin(), block_sized_lines_.end(), source_line) != block_sized_lines_.end();
 }
@@ -520,6 +522,7 @@ bool BookSourceReader::still_within_limits() {
   return !stopped_;
 }
 
+// Reading ends here, with the reason at the line being read.
 void BookSourceReader::stop(std::string message) {
   problems_.push_back({at_, std::move(message)});
   stopped_ = true;
@@ -556,6 +559,7 @@ void BookSourceReader::end_line() {
   if (still_within_limits()) ++at_;
 }
 
+// One piece that is the whole source.
 std::vector<BookProblem> read_book_source(std::string_view source, BookBuilder& builder) {
   BookSourceReader reader(builder);
   reader.feed(source);
