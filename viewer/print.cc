@@ -234,7 +234,7 @@ bool print_range(PrintRun& run) {
     get_line_text(line, line_buffer, true);
     if (search_substring(String(SCREEN_ONLY_PREFIX), line_buffer) == 1) continue;
     line_buffer = margin_text + line_buffer;
-    for (Byte i = 1; i <= line_buffer.length(); ++i)
+    for (int i = 1; i <= line_buffer.length(); ++i)
       if (!print_line_byte(run, line_buffer[i], line)) return false;
     if (!print_line_byte(run, LINE_END, line)) return false;
     ++run.lines_on_page;

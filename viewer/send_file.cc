@@ -81,7 +81,7 @@ bool overwrite_confirmed() {
 // The line's characters, converted; false when a write failed.
 bool write_line_text(TextFile& file, const String& text) {
   io_error = false;
-  for (Byte i = 1; i <= text.length() && !io_error; ++i) {
+  for (int i = 1; i <= text.length() && !io_error; ++i) {
     Byte written = 0;
     if (file_byte(text[i], written)) {
       text_write_char(file, written);

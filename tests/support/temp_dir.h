@@ -54,4 +54,22 @@ inline bool path_exists(const std::string& path) {
 // disk); false where the test may not make device nodes.
 inline bool make_full_device(const std::string& path) { return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0; }
 
+// The process works in the directory while this lives, as the viewer works
+// in the directory it was started in, and goes back afterwards.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::string& dir) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~WorkingDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+  }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
 inline bool make_fifo(const std::string& path) { return mkfifo(path.c_str(), 0666) == 0; }
