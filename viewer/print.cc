@@ -119,12 +119,6 @@ void print_page_header() {
   }
 }
 
-// Yellow on blue on every display; the rest of the row stays.
-void show_printing_banner() {
-  write_cells(1, screen_rows, make_attribute(BANNER_FOREGROUND, BANNER_BACKGROUND),
-              "  PRINTING (press Esc to cancel)  ");
-}
-
 // The next page after a page end or break: the pause, then its header.
 // False when the reader stopped the print at the pause.
 bool start_next_page(PrintRun& run) {
@@ -280,6 +274,12 @@ void print_text() {
     text_write_line_end(printer_file);
   io_result();
   draw_status_bars();
+}
+
+// Yellow on blue on every display.
+void show_printing_banner() {
+  write_cells(1, screen_rows, make_attribute(BANNER_FOREGROUND, BANNER_BACKGROUND),
+              "  PRINTING (press Esc to cancel)  ");
 }
 
 bool printer_ready() {

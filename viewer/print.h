@@ -60,6 +60,8 @@ void set_printer_codes();
 // A Yes/No question on the last row with flag as its default; Y or N sets
 // the flag, Enter keeps it. It cannot be cancelled.
 void ask_yes_no(const String& text, bool& flag);
+// The printing banner on the last row, yellow on blue; the rest of the row stays.
+void show_printing_banner();
 // The page-length command of the current codes for page_length.
 ShortString<PAGE_LENGTH_ANSWER_LENGTH> page_length_command();
 
