@@ -264,6 +264,8 @@ void print_text() {
   ask_yes_no("Use alternative line drawing characters", state.alternative_line_chars);
   show_printing_banner();
 
+  // An error left unread elsewhere would swallow the page-length command.
+  io_result();
   text_write_string(printer_file, page_length_command());
   text_write_end(printer_file);
   note_io_error();

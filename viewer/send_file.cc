@@ -166,6 +166,9 @@ void send_to_file() {
   send_file_name = prompt_for_text("Filename to send to: ", send_file_name);
   if (prompt_exit_key == KEY_ESCAPE) return;
 
+  // An error some other service left unread would make the file look
+  // absent and the overwrite question be skipped: it is dropped first.
+  io_result();
   TextFile output_file;
   file_assign(output_file, send_file_name);
   if (file_exists(output_file) && !overwrite_confirmed()) return;

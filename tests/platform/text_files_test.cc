@@ -15,6 +15,13 @@
 
 namespace {
 
+// The file bound to name and made empty for writing.
+void rewrite(TextFile& file, const std::string& name) {
+  file_assign(file, name);
+  file_rewrite(file);
+  EXPECT_EQ(io_result(), 0);
+}
+
 void write_text(TextFile& file, std::string_view text) {
   for (char c : text) {
     text_write_char(file, static_cast<Byte>(c));
@@ -27,9 +34,7 @@ TEST(TextFiles, ABufferedFileWritesWhenTheBufferIsFullAndAtClose) {
   TempDir temp;
   std::string name = temp.path("out.txt");
   TextFile file;
-  file_assign(file, name);
-  file_rewrite(file);
-  ASSERT_EQ(io_result(), 0);
+  rewrite(file, name);
   std::array<Byte, 4> buffer{};
   file_set_buffer(file, buffer.data(), buffer.size());
   write_text(file, "abc");
@@ -48,8 +53,7 @@ TEST(TextFiles, WithoutABufferOfItsOwnAFileHasOneOf128Bytes) {
   TempDir temp;
   std::string name = temp.path("out.txt");
   TextFile file;
-  file_assign(file, name);
-  file_rewrite(file);
+  rewrite(file, name);
   text_write_string(file, std::string(127, 'x'));
   EXPECT_EQ(read_file(name).size(), 0u);
   text_write_char(file, 'y');
@@ -64,9 +68,7 @@ TEST(TextFiles, RewriteEmptiesAnExistingFile) {
   std::string name = temp.path("old.txt");
   write_file(name, "old content");
   TextFile file;
-  file_assign(file, name);
-  file_rewrite(file);
-  EXPECT_EQ(io_result(), 0);
+  rewrite(file, name);
   EXPECT_EQ(read_file(name), "");
   file_close(file);
   EXPECT_EQ(io_result(), 0);
@@ -77,8 +79,7 @@ TEST(TextFiles, AnErrorWaitsUntilReadAndEveryOperationIsSkippedMeanwhile) {
   TempDir temp;
   std::string name = temp.path("out.txt");
   TextFile file;
-  file_assign(file, name);
-  file_rewrite(file);
+  rewrite(file, name);
   set_io_result(IO_ACCESS_DENIED);
   set_io_result(IO_DISK_WRITE_ERROR);
   text_write_string(file, std::string(200, 'x'));
@@ -121,9 +122,7 @@ TEST(TextFiles, AFullDeviceFailsWhenTheBufferGoesOutAndTheFailureWaits) {
   std::string name = temp.path("full");
   if (!make_full_device(name)) GTEST_SKIP() << "no device nodes may be made here";
   TextFile file;
-  file_assign(file, name);
-  file_rewrite(file);
-  ASSERT_EQ(io_result(), 0) << "the full device is one the machine knows";
+  rewrite(file, name);  // the full device is one the machine knows
   std::array<Byte, 4> buffer{};
   file_set_buffer(file, buffer.data(), buffer.size());
   write_text(file, "abc");
@@ -141,8 +140,7 @@ TEST(TextFiles, AFailureAtTheCloseIsItsResultAndTheFileIsClosed) {
   std::string name = temp.path("full");
   if (!make_full_device(name)) GTEST_SKIP() << "no device nodes may be made here";
   TextFile file;
-  file_assign(file, name);
-  file_rewrite(file);
+  rewrite(file, name);
   text_write_string(file, "short");
   text_write_line_end(file);
   EXPECT_EQ(io_result(), 0) << "the characters still wait in the buffer";

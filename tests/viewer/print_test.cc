@@ -441,6 +441,13 @@ TEST(PrintErrors, FailedWritesAreDroppedAndTheNextPrintStartsWithItsCommand) {
   EXPECT_EQ(setup.printed(), pages_of(false, 66, numbered_lines(3)));
 }
 
+TEST(PrintErrors, AnErrorLeftWaitingElsewhereCannotSwallowThePageLengthCommand) {
+  PrintSetup setup(book_of(numbered_lines(2)));
+  set_io_result(IO_PATH_NOT_FOUND);
+  print_with(keys_of({}));
+  EXPECT_EQ(setup.printed(), pages_of(false, 66, numbered_lines(2)));
+}
+
 struct OfferCase {
   Byte options;
   bool prints;

@@ -223,6 +223,19 @@ TEST(SendToFile, AnExistingFileIsOverwrittenOnlyOnYesOrEnter) {
   }
 }
 
+TEST(SendToFile, AnErrorLeftWaitingElsewhereCannotMakeAnExistingFileLookAbsent) {
+  for (Word stale : {IO_FILE_NOT_FOUND, IO_PATH_NOT_FOUND, IO_ACCESS_DENIED}) {
+    SCOPED_TRACE(stale);
+    TempDir temp;
+    WorkingDirectory in(temp.dir());
+    write_file(temp.path("old.txt"), "old content");
+    started_viewer(book_of({"new"}));
+    set_io_result(stale);
+    send_with(keys_for(plain('W'), "old.txt", {plain('N')}));
+    EXPECT_EQ(read_file(temp.path("old.txt")), "old content");
+  }
+}
+
 TEST(SendToFile, ANameThatCannotBeCreatedIsReportedAndNothingIsWritten) {
   TempDir temp;
   WorkingDirectory in(temp.dir());
