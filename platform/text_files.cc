@@ -146,6 +146,13 @@ void file_erase(TextFile& file) {
     set_io_result(IO_FILE_NOT_FOUND);
     return;
   }
+  // Only files are erased: a device a file was written to stays, as a
+  // device cannot be deleted on the PC either.
+  struct stat status {};
+  if (lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
+    set_io_result(IO_ACCESS_DENIED);
+    return;
+  }
   if (unlink(path.c_str()) != 0) set_io_result(open_error(errno));
 }
 

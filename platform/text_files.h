@@ -27,7 +27,8 @@ void file_rewrite(TextFile& file);
 void file_set_buffer(TextFile& file, Byte* buffer, Word size);
 // Writes out what the buffer holds and closes the file.
 void file_close(TextFile& file);
-// Deletes the closed file.
+// Deletes the closed file; anything there that is not a file (a
+// directory, a device) is left and gives IO_ACCESS_DENIED.
 void file_erase(TextFile& file);
 
 // The host path a file name stands for.

@@ -219,6 +219,11 @@ TEST(TextFiles, EraseDeletesTheFileAndReportsWhatCannotBeDeleted) {
   file_erase(file);
   EXPECT_EQ(io_result(), IO_ACCESS_DENIED);
   EXPECT_TRUE(path_exists(temp.dir()));
+  if (!make_full_device(temp.path("full"))) GTEST_SKIP() << "no device nodes may be made here";
+  file_assign(file, temp.path("full"));
+  file_erase(file);
+  EXPECT_EQ(io_result(), IO_ACCESS_DENIED);
+  EXPECT_TRUE(path_exists(temp.path("full"))) << "a device is never deleted";
 }
 
 TEST(TextFiles, AResetMachineClosesWhatWasLeftOpen) {

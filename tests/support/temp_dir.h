@@ -72,4 +72,7 @@ class WorkingDirectory {
   std::filesystem::path previous_;
 };
 
+// A private node of the null device (writes vanish, all of them work).
+inline bool make_null_device(const std::string& path) { return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }
+
 inline bool make_fifo(const std::string& path) { return mkfifo(path.c_str(), 0666) == 0; }

@@ -359,6 +359,16 @@ TEST(SendToFile, EscBetweenLinesDeletesThePartialFileAndOtherKeysAreLost) {
   expect_key_help_bar();
 }
 
+TEST(SendToFile, EscWhileSendingToADeviceLeavesTheDevice) {
+  TempDir temp;
+  WorkingDirectory in(temp.dir());
+  if (!make_null_device(temp.path("null"))) GTEST_SKIP() << "no device nodes may be made here";
+  started_viewer(book_of(std::vector<std::string>(5, "a line")));
+  send_with(keys_for(plain('W'), "null", {plain('Y'), plain(27)}));
+  EXPECT_TRUE(path_exists(temp.path("null")));
+  expect_key_help_bar();
+}
+
 TEST(SendToFile, AKeyOtherThanEscIsReadAndLost) {
   TempDir temp;
   WorkingDirectory in(temp.dir());
