@@ -1,35 +1,11 @@
-// The printer on the first parallel port: the runtime's text device "LPT1"
-// (printer_file) and the status the printer BIOS reports. The printer is
-// the machine profile's printer target, a host file that printed bytes are
-// appended to; with no target no printer is attached.
+// The runtime's printer text device "LPT1": every byte written to
+// printer_file reaches the printer on the first parallel port unchanged,
+// handed on at the end of each write statement.
 #pragma once
 
-#include <cstddef>
-
 #include "platform/text_io.h"
-#include "platform/types.h"
 
-// Status bits of the printer BIOS.
-constexpr Byte PRINTER_NOT_BUSY = 0x80;
-constexpr Byte PRINTER_OUT_OF_PAPER = 0x20;
-constexpr Byte PRINTER_SELECTED = 0x10;
-constexpr Byte PRINTER_IO_ERROR = 0x08;
-// A printer that takes bytes: not busy and selected.
-constexpr Byte PRINTER_STATUS_READY = PRINTER_NOT_BUSY | PRINTER_SELECTED;
-// Nothing attached to the port.
-constexpr Byte PRINTER_STATUS_ABSENT = PRINTER_OUT_OF_PAPER | PRINTER_SELECTED;
-// A target that cannot be written.
-constexpr Byte PRINTER_STATUS_FAULT = PRINTER_SELECTED | PRINTER_IO_ERROR;
-
-// The device "LPT1" in raw mode: every byte reaches the printer unchanged,
-// handed on at the end of each write statement.
 extern TextFile printer_file;
 
-// The printer BIOS's status of printer number (0: the first); ready only
-// when a target is set and can be written now.
-Byte printer_status(Word number);
-// Appends the bytes to the target, opening it for appending the first time.
-bool printer_write(const Byte* bytes, std::size_t count);
-
-// No printer output yet; the target is not opened until it is written.
+// The device closed again and nothing printed (init_printer_module opens it).
 void reset_printer();

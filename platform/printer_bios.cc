@@ -1,7 +1,7 @@
 // INT 17h: decodes the registers and asks the printer for its status.
 #include "platform/printer_bios.h"
 
-#include "platform/printer.h"
+#include "platform/printer_port.h"
 
 namespace {
 

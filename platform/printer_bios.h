@@ -3,6 +3,6 @@
 
 #include "platform/cpu.h"
 
-// AH=02h, DX the printer number: AH := its status (printer.h's bits).
+// AH=02h, DX the printer number: AH := its status (printer_port.h).
 // Other functions leave the registers as they were.
 void handle_printer_interrupt(CpuRegisters& regs);

@@ -1,26 +1,17 @@
-// Disk text files on host files. Every open is non-blocking and is checked
-// before it is used, so that a name that leads to a FIFO, a terminal or a
-// directory fails at once instead of making the program wait or writing
-// somewhere it should not.
+// Disk text files on host files, through checked descriptors: a name that
+// leads to a FIFO, a terminal or a directory fails at once.
 #include "platform/text_files.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <vector>
 
+#include "platform/file_handles.h"
+
 namespace {
-
-// The character devices of the memory driver a text file may use.
-constexpr unsigned MEMORY_DEVICE_MAJOR = 1;
-constexpr unsigned NULL_DEVICE_MINOR = 3;
-constexpr unsigned ZERO_DEVICE_MINOR = 5;
-constexpr unsigned FULL_DEVICE_MINOR = 7;
-
-constexpr mode_t NEW_FILE_PERMISSIONS = 0666;  // less the umask, as any editor makes them
 
 struct TextFilesState {
   std::vector<int> open_handles;
@@ -43,8 +34,9 @@ Word open_error(int error) {
   }
 }
 
-void forget_handle(int handle) {
-  std::erase(state.open_handles, handle);
+// A disk file's buffer goes to its host file.
+void write_to_host_file(TextFile& file, const Byte* bytes, std::size_t count) {
+  if (!write_whole(file.handle, bytes, count)) set_io_result(IO_DISK_WRITE_ERROR);
 }
 
 // Opens the file's host path with flags; on success the file is in mode.
@@ -57,19 +49,15 @@ void open_file(TextFile& file, int flags, FileMode mode) {
     return;
   }
   if (file.mode != FileMode::closed) file_close(file);
-  int handle = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, NEW_FILE_PERMISSIONS);
+  int error = 0;
+  int handle = open_usable(path, flags, error);
   if (handle < 0) {
-    set_io_result(open_error(errno));
+    set_io_result(open_error(error));
     return;
   }
-  if (!host_handle_usable(handle)) {
-    close(handle);
-    set_io_result(IO_ACCESS_DENIED);
-    return;
-  }
-  fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
   state.open_handles.push_back(handle);
   file.handle = handle;
+  file.write_out = write_to_host_file;
   file.mode = mode;
   file.buffer_used = 0;
 }
@@ -78,26 +66,6 @@ void open_file(TextFile& file, int flags, FileMode mode) {
 
 // The drive map joins here: for now every name is a host path as given.
 std::string host_file_name(std::string_view name) { return std::string(name); }
-
-bool host_handle_usable(int handle) {
-  struct stat status {};
-  if (fstat(handle, &status) != 0) return false;
-  if (S_ISREG(status.st_mode)) return true;
-  if (!S_ISCHR(status.st_mode) || major(status.st_rdev) != MEMORY_DEVICE_MAJOR) return false;
-  unsigned minor_number = minor(status.st_rdev);
-  return minor_number == NULL_DEVICE_MINOR || minor_number == ZERO_DEVICE_MINOR || minor_number == FULL_DEVICE_MINOR;
-}
-
-bool host_file_write(int handle, const Byte* bytes, std::size_t count) {
-  while (count > 0) {
-    ssize_t written = write(handle, bytes, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 void file_assign(TextFile& file, std::string_view name) {
   if (io_error_waiting()) return;
@@ -133,7 +101,7 @@ void file_close(TextFile& file) {
   }
   if (file.mode == FileMode::output) text_flush_buffer(file);
   if (close(file.handle) != 0 && file.mode == FileMode::output) set_io_result(IO_DISK_WRITE_ERROR);
-  forget_handle(file.handle);
+  std::erase(state.open_handles, file.handle);
   file.handle = -1;
   file.mode = FileMode::closed;
   file.buffer_used = 0;

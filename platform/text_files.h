@@ -33,13 +33,6 @@ void file_erase(TextFile& file);
 
 // The host path a file name stands for.
 std::string host_file_name(std::string_view name);
-// Writes all of the bytes to an open host descriptor.
-bool host_file_write(int handle, const Byte* bytes, std::size_t count);
-// Whether an open host descriptor is something a text file may use: a
-// regular file, or one of the character devices the machine knows (the
-// null, zero and full devices). Waiting devices (FIFOs, terminals, sockets)
-// and directories are not.
-bool host_handle_usable(int handle);
 
 // Closes every host file still open.
 void reset_text_files();

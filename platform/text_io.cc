@@ -11,8 +11,6 @@
 
 #include "platform/console_runtime.h"
 #include "platform/numbers.h"
-#include "platform/printer.h"
-#include "platform/text_files.h"
 
 namespace {
 
@@ -83,12 +81,7 @@ void text_write_end(TextFile& file) {
 void text_flush_buffer(TextFile& file) {
   Word used = file.buffer_used;
   file.buffer_used = 0;
-  if (used == 0) return;
-  if (file.device == TextDevice::printer) {
-    if (!printer_write(buffer_of(file), used)) set_io_result(IO_DEVICE_WRITE_FAULT);
-  } else if (file.device == TextDevice::disk) {
-    if (!host_file_write(file.handle, buffer_of(file), used)) set_io_result(IO_DISK_WRITE_ERROR);
-  }
+  if (used != 0 && file.write_out != nullptr) file.write_out(file, buffer_of(file), used);
 }
 
 // Reading the result clears it.

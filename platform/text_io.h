@@ -1,10 +1,11 @@
 // Text files of the runtime with Pascal-style write operations: the
-// console output file, disk files (text_files.h) and the printer device
-// (printer.h). An I/O error waits in io_result until it is read, and every
+// console output file here; disk files (text_files.h) and the printer
+// device (printer.h) build on it. An I/O error waits in io_result until it is read, and every
 // file operation is skipped while one waits.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "platform/strings.h"
@@ -29,6 +30,11 @@ enum class FileMode : Byte { closed, input, output };
 // Where a file's characters go: a host file, the console, the printer.
 enum class TextDevice : Byte { disk, console, printer };
 
+struct TextFile;
+// Hands a buffer's characters on to where the file writes them; a failure
+// is recorded with set_io_result.
+using TextWriteOut = void (*)(TextFile& file, const Byte* bytes, std::size_t count);
+
 // A text file: its name, what it is bound to, and its output buffer. A
 // buffered file collects characters and hands them on when the buffer is
 // full, at a statement's end (devices) and at its close (disk files).
@@ -36,7 +42,8 @@ struct TextFile {
   ShortString<FILE_NAME_LENGTH> name;
   TextDevice device = TextDevice::disk;
   FileMode mode = FileMode::closed;
-  int handle = -1;  // host descriptor of an open disk file
+  TextWriteOut write_out = nullptr;  // set by whatever opens the file
+  int handle = -1;                   // host descriptor of an open disk file
   std::array<Byte, DEFAULT_TEXT_BUFFER_SIZE> own_buffer{};
   Byte* buffer = nullptr;  // nullptr: own_buffer
   Word buffer_size = DEFAULT_TEXT_BUFFER_SIZE;

@@ -7,6 +7,7 @@
 #include "platform/cpu.h"
 #include "platform/interrupts.h"
 #include "platform/printer.h"
+#include "platform/printer_port.h"
 #include "platform/profile.h"
 #include "platform/runtime.h"
 #include "platform/text_io.h"
