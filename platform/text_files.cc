@@ -67,8 +67,8 @@ void open_file(TextFile& file, int flags, FileMode mode) {
 // The drive map joins here: for now every name is a host path as given.
 std::string host_file_name(std::string_view name) { return std::string(name); }
 
+// Binding is no I/O: it works also while an error waits.
 void file_assign(TextFile& file, std::string_view name) {
-  if (io_error_waiting()) return;
   file.name = ShortString<FILE_NAME_LENGTH>(name);
   file.device = TextDevice::disk;
   file.mode = FileMode::closed;
@@ -84,7 +84,7 @@ void file_rewrite(TextFile& file) { open_file(file, O_WRONLY | O_CREAT | O_TRUNC
 
 // A buffer of no bytes would never fill: such a call changes nothing.
 void file_set_buffer(TextFile& file, Byte* buffer, Word size) {
-  if (io_error_waiting() || buffer == nullptr || size == 0) return;
+  if (buffer == nullptr || size == 0) return;
   file.buffer = buffer;
   file.buffer_size = size;
   file.buffer_used = 0;

@@ -12,6 +12,8 @@
 #include "platform/types.h"
 
 // Binds the file to the name; the file is a closed disk file afterwards.
+// Binding and giving a buffer are no I/O; every other operation is skipped
+// while an I/O error waits.
 void file_assign(TextFile& file, std::string_view name);
 template <std::size_t N>
 void file_assign(TextFile& file, const ShortString<N>& name) {
