@@ -14,7 +14,8 @@ void hand_to_printer(TextFile&, const Byte* bytes, std::size_t count) {
 
 // "LPT1" before it is opened.
 TextFile closed_printer_file() {
-  return TextFile{.name = "LPT1", .device = TextDevice::printer, .mode = FileMode::closed, .write_out = hand_to_printer};
+  return TextFile{
+      .name = "LPT1", .device = TextDevice::printer, .mode = FileMode::closed, .write_out = hand_to_printer};
 }
 
 }  // namespace

@@ -76,7 +76,8 @@ file_line() {
     3) printf '\x20\x20\x41\x3C\x62\x3E\x63\x20\x20\x20\x20\x20\x20\x20\x20\x64\x0D\x0A' ;;
     4) ;;
     5) printf '  [X: date] A program line keeps its tag.\r\n' ;;
-    6) printf '  Box \xDA\xC4\xC2\xBF \xB3 \xC9\xCD\xBB \xBA \xC3\xC5\xB4 \xCC\xCE\xB9 \xC7\xD7\xB6 \xC6\xD8\xB5 \xD1\xCF\r\n' ;;
+    6) printf '  Box \xDA\xC4\xC2\xBF \xB3 \xC9\xCD\xBB \xBA \xC3\xC5\xB4 \xCC\xCE\xB9 '
+       printf '\xC7\xD7\xB6 \xC6\xD8\xB5 \xD1\xCF\r\n' ;;
     7) printf '  Form feed\r\n' ;;
     8) printf '  Some <underlined> and <italic> words.\r\n' ;;
     *) printf '  Line %02d of the output book.\r\n' "$1" ;;
@@ -123,7 +124,8 @@ print_item() {
     6) if (($3)); then
          printf '  Box +-\xC2+ | +-+ | +++ +++ \xC7\xD7\xB6 \xC6\xD8\xB5 \xD1\xCF'
        else
-         printf '  Box \xDA\xC4\xC2\xBF \xB3 \xC9\xCD\xBB \xBA \xC3\xC5\xB4 \xCC\xCE\xB9 \xC7\xD7\xB6 \xC6\xD8\xB5 \xD1\xCF'
+         printf '  Box \xDA\xC4\xC2\xBF \xB3 \xC9\xCD\xBB \xBA \xC3\xC5\xB4 \xCC\xCE\xB9 '
+         printf '\xC7\xD7\xB6 \xC6\xD8\xB5 \xD1\xCF'
        fi ;;
     7) printf '  Form\x1Dfeed' ;;
     8) printf '  Some %sunderlined%s and %sitalic%s words.' "$uon" "$uoff" "$ion" "$ioff" ;;
@@ -322,7 +324,8 @@ answer "Pause after each page ? (Y/N) N" y
 answer "Use alternative line drawing characters ? (Y/N)" n
 answer "Continue with next page ? (Y/N) Y" n
 wait_bar
-{ length_command 1 13; page_header 1; printf '  Before the first section.\r\n\r\n\r\n\r\n\r\n\r\n\r\n'; } >"$work/expected"
+{ length_command 1 13; page_header 1
+  printf '  Before the first section.\r\n\r\n\r\n\r\n\r\n\r\n\r\n'; } >"$work/expected"
 expect_bytes "No at a page end" "$work/expected" "$paper"
 # No at a page break inside a line (line 3's page mark), offered as N now.
 : >"$paper"

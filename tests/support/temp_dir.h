@@ -52,7 +52,9 @@ inline bool path_exists(const std::string& path) {
 
 // A private node of the full device (every write fails as on a full
 // disk); false where the test may not make device nodes.
-inline bool make_full_device(const std::string& path) { return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0; }
+inline bool make_full_device(const std::string& path) {
+  return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+}
 
 // The process works in the directory while this lives, as the viewer works
 // in the directory it was started in, and goes back afterwards.
@@ -73,6 +75,8 @@ class WorkingDirectory {
 };
 
 // A private node of the null device (writes vanish, all of them work).
-inline bool make_null_device(const std::string& path) { return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }
+inline bool make_null_device(const std::string& path) {
+  return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
 
 inline bool make_fifo(const std::string& path) { return mkfifo(path.c_str(), 0666) == 0; }

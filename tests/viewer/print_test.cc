@@ -184,15 +184,16 @@ TEST(PrintLines, BytesOfTheLineAsThePrinterGetsThem) {
       {"laser highlights", true, false, 0, 0, {"\x06" "b\x05\x10i\x11\x03u\x04"}, 
        "\x1B(s5B" "b" "\x1B(s0B" "\x1B(s1S" "i" "\x1B(s0S" "\x1B&dD" "u" "\x1B&d@" + CRLF + times(59, CRLF)},
       {"Epson highlights", false, false, 0, 0, {"\x06" "b\x05\x10i\x11\x03u\x04"},
-       std::string("\x1B" "E" "b" "\x1B" "F" "\x1B" "4" "i" "\x1B" "5" "\x1B-\x01" "u" "\x1B-", 16) + std::string(1, '\0') +
-           CRLF + times(59, CRLF)},
+       std::string("\x1B" "E" "b" "\x1B" "F" "\x1B" "4" "i" "\x1B" "5" "\x1B-\x01" "u" "\x1B-", 16) +
+           std::string(1, '\0') + CRLF + times(59, CRLF)},
       {"box drawing unchanged", false, false, 0, 0, {"\xC4\xCD\xB3\xBA\xDA\xC5\xC2\xD1\xCC\xC3\xB4\xB9"},
        "\xC4\xCD\xB3\xBA\xDA\xC5\xC2\xD1\xCC\xC3\xB4\xB9" + CRLF + times(59, CRLF)},
       {"box drawing as plain characters", false, true, 0, 0,
        {"\xC4\xCD\xB3\xBA\xDA\xBF\xC0\xD9\xC9\xBB\xC8\xBC\xC5\xCE\xC2\xD1\xCC\xC3\xB4\xB9\xCA\xCB\xB5"},
        "--||++++++++++\xC2\xD1++++\xCA\xCB\xB5" + CRLF + times(59, CRLF)},
       {"the margin before each line", false, false, 3, 0, {"a", ""}, "   a" + CRLF + "   " + CRLF + times(58, CRLF)},
-      {"a program line whole", false, false, 0, 0, {"[X: date] the date"}, "[X: date] the date" + CRLF + times(59, CRLF)},
+      {"a program line whole", false, false, 0, 0, {"[X: date] the date"},
+       "[X: date] the date" + CRLF + times(59, CRLF)},
       {"screen-only lines neither printed nor counted", false, false, 2, 0, {"-C-hidden", "a", "-C-"},
        "  a" + CRLF + times(59, CRLF)},
       {"a page mark in the middle of a line breaks the page", true, false, 0, 0, {"a", "b~c"},
@@ -351,7 +352,8 @@ TEST(PrintQuestions, DefaultsOfTheYesNoQuestions) {
   const std::string pause = " Pause after each page ? (Y/N) ";
   const std::string line_drawing = " Use alternative line drawing characters ? (Y/N) ";
   EXPECT_EQ(seen[0].substr(0, pause.size() + 2), pause + "N ");
-  EXPECT_EQ(seen[0].substr(pause.size() + 2), cells(25, static_cast<int>(pause.size()) + 3, 80 - 2 - static_cast<int>(pause.size())))
+  const int rest = static_cast<int>(pause.size()) + 2;
+  EXPECT_EQ(seen[0].substr(pause.size() + 2), cells(25, rest + 1, 80 - rest))
       << "the rest of the row keeps the key-help bar";
   EXPECT_EQ(seen[1].substr(0, line_drawing.size() + 2), line_drawing + "N ");
   EXPECT_EQ(seen[2].substr(0, pause.size() + 2), pause + "N ") << "the pause question always offers N";
