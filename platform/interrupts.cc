@@ -1,12 +1,14 @@
 // The software interrupt table and its call log, and the DOS handlers of
 // a fresh machine: INT 21h (no functions yet) and INT 28h, the idle call
-// that shows the screen and waits briefly for a key.
+// that shows the screen and waits briefly for a key; the BIOS handlers
+// beside them (INT 10h video, INT 17h printer).
 #include "platform/interrupts.h"
 
 #include <array>
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/printer_bios.h"
 #include "platform/video_bios.h"
 
 namespace {
@@ -58,6 +60,7 @@ void clear_interrupt_log() { call_log.clear(); }
 void reset_interrupts() {
   handlers.fill(nullptr);
   handlers[0x10] = handle_video_interrupt;
+  handlers[0x17] = handle_printer_interrupt;
   handlers[0x21] = handle_dos_interrupt;
   handlers[0x28] = handle_dos_idle;
   call_log.clear();

@@ -8,7 +8,9 @@
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
+#include "platform/printer.h"
 #include "platform/runtime.h"
+#include "platform/text_files.h"
 #include "platform/text_io.h"
 #include "platform/video_bios.h"
 
@@ -26,5 +28,7 @@ void pc_reset(const MachineProfile& profile, std::unique_ptr<FrontEnd> front) {
   reset_heap(profile.heap_bytes);
   reset_runtime();
   reset_text_io();
+  reset_text_files();
+  reset_printer();
   reset_console_runtime();
 }

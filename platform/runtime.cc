@@ -64,8 +64,6 @@ std::string join_parameters(const char* const* first, const char* const* last) {
 
 }  // namespace
 
-void init_printer_module() {}
-
 Word param_count() { return static_cast<Word>(parameters.size()); }
 
 String param_string(Word index) {

@@ -4,11 +4,13 @@
 #include <memory>
 
 #include "platform/memory.h"
+#include "platform/printer.h"
 #include "platform/runtime.h"
 #include "tests/support/pc_test.h"
 #include "viewer/book/book_data.h"
 #include "viewer/command_loop.h"
 #include "viewer/find.h"
+#include "viewer/print.h"
 #include "viewer/send_file.h"
 #include "viewer/startup.h"
 #include "viewer/viewer_state.h"
@@ -50,6 +52,8 @@ HeadlessFrontEnd& fresh_viewer(const std::vector<Byte>& book, const ViewerMachin
   reset_viewer_state();
   reset_find_module();
   reset_send_file_module();
+  reset_print_module();
+  init_printer_module();
   reset_command_loop();
   if (!book.empty()) load_book_data(book.data());
   std::vector<std::string> words{"bookview"};
