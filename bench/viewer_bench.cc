@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "console/console_modules.h"
 #include "console/cursor.h"
 #include "console/keyboard.h"
 #include "console/video.h"
-#include "console/windows.h"
 #include "platform/console_runtime.h"
 #include "platform/headless_front_end.h"
 #include "platform/machine.h"
@@ -19,6 +19,7 @@
 #include "viewer/book/book_data.h"
 #include "viewer/colours.h"
 #include "viewer/screen.h"
+#include "viewer/viewer_modules.h"
 #include "viewer/viewer_state.h"
 
 namespace {
@@ -41,16 +42,12 @@ bool set_up(Adapter adapter, Packing packing) {
   MachineProfile profile;
   profile.adapter = adapter;
   pc_reset(profile, std::make_unique<HeadlessFrontEnd>(profile.rows));
-  reset_video_module();
-  reset_cursor_module();
-  reset_window_module();
-  reset_keyboard_module();
+  reset_console_modules();
   init_console_module();
   init_video_module();
   init_window_module();
   init_keyboard_module();
-  reset_book_module();
-  reset_viewer_state();
+  reset_viewer_modules();
   load_book_data(data.data());
   attach_book();
   set_colour_scheme(11);
@@ -81,8 +78,7 @@ void BM_draw_text_page(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    top_line = static_cast<Word>(top_line % 170 + 1);
-    lines_above = static_cast<Word>(top_line - 1);
+    set_top_line(static_cast<Word>(top_line % 170 + 1));
     draw_text_page();
   }
 }

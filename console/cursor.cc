@@ -8,7 +8,18 @@
 #include "platform/interrupts.h"
 #include "platform/memory.h"
 
-Byte cursor_start_line = 0;
+namespace {
+
+// The module's state before init_window_module.
+struct CursorState {
+  Byte cursor_start_line = 0;
+};
+
+CursorState state;
+
+}  // namespace
+
+Byte& cursor_start_line = state.cursor_start_line;
 
 namespace {
 
@@ -83,4 +94,4 @@ void init_window_module() {
 }
 
 // Back to the state before init_window_module.
-void reset_cursor_module() { cursor_start_line = 0; }
+void reset_cursor_module() { state = {}; }

@@ -9,11 +9,26 @@ const ByteSet word_code_set = ByteSet::range(WORD_CODE_FIRST, WORD_CODE_LAST);
 const ByteSet control_byte_set = {CTRL_UNDERLINE_ON, CTRL_UNDERLINE_OFF, CTRL_BOLD_OFF,
                                   CTRL_BOLD_ON,      CTRL_ITALIC_ON,     CTRL_ITALIC_OFF};
 
-FarPointer book_header = NIL_POINTER;
-FarPointer text_block = NIL_POINTER;
-Word line_count = 0;
-bool raw_line = false;
-Word top_line = 1;
+namespace {
+
+// The module's state and its start values: no book yet, top line 1.
+struct BookState {
+  FarPointer book_header = NIL_POINTER;
+  FarPointer text_block = NIL_POINTER;
+  Word line_count = 0;
+  bool raw_line = false;
+  Word top_line = 1;
+};
+
+BookState state;
+
+}  // namespace
+
+FarPointer& book_header = state.book_header;
+FarPointer& text_block = state.text_block;
+Word& line_count = state.line_count;
+bool& raw_line = state.raw_line;
+Word& top_line = state.top_line;
 
 namespace {
 
@@ -28,14 +43,8 @@ ShortString<N> read_string(FarPointer address) {
 
 }  // namespace
 
-// Start values of the module.
-void reset_book_module() {
-  book_header = NIL_POINTER;
-  text_block = NIL_POINTER;
-  line_count = 0;
-  raw_line = false;
-  top_line = 1;
-}
+// A fresh record.
+void reset_book_module() { state = {}; }
 
 // Header, blocks and word table each go to their own place.
 void load_book_data(const Byte* data) {

@@ -15,16 +15,16 @@ extern const ByteSet word_code_set;
 extern const ByteSet control_byte_set;
 
 // The book header.
-extern FarPointer book_header;
+extern FarPointer& book_header;
 // The current text block: the one that holds the line looked up last.
-extern FarPointer text_block;
+extern FarPointer& text_block;
 // The viewer's copy of the header's line count; every line test uses it.
-extern Word line_count;
+extern Word& line_count;
 // Whether the line walked last begins with RAW_LINE_MARK in a packed book.
-extern bool raw_line;
+extern bool& raw_line;
 // The number of the line on the first text row; the viewer's navigation
 // keeps it, the section routines read it.
-extern Word top_line;
+extern Word& top_line;
 
 // Puts every variable of the module back to its start value (nil pointers,
 // no lines, top line 1).
