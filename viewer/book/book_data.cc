@@ -1,7 +1,6 @@
 // The book in the simulated memory and the line access on it.
 #include "viewer/book/book_data.h"
 
-#include "console/text_helpers.h"
 #include "platform/memory.h"
 #include "viewer/book/line_expansion.h"
 
@@ -80,11 +79,7 @@ FarPointer line_start(Word n) {
 void get_line_text(Word n, String& text, bool keep_controls) {
   text.set_length(0);
   if (n > line_count) return;
-  const FarPointer start = line_start(n);
-  const std::uint32_t available = start.offset < TEXT_BLOCK_SIZE ? TEXT_BLOCK_SIZE - start.offset : 0;
-  raw_line = expand_line([start](std::uint32_t i) { return read_byte(start + i); }, available,
-                         [](Word i) { return read_byte(WORD_TABLE_ADDRESS + i); }, header_packed(),
-                         keep_controls, text);
+  expand_line(walk_book_line(n), [](Word i) { return read_byte(WORD_TABLE_ADDRESS + i); }, keep_controls, text);
 }
 
 // The lines before the first section start count as its section.
@@ -109,12 +104,8 @@ Word section_last_line() {
   return line_count;
 }
 
-// The prefix test goes through the shared substring search.
-Word exec_tag_end(const String& text) {
-  static const String prefix(EXEC_TAG_PREFIX);
-  if (search_substring(prefix, text) != 1) return 0;
-  return static_cast<Word>(program_tag_end(text.data(), text.length()));
-}
+// The line walker tests the prefix and finds the "]".
+Word exec_tag_end(const String& text) { return static_cast<Word>(program_tag_end(text.data(), text.length())); }
 
 // Entry e of the word table in the data segment.
 ShortString<WordTable::MAX_LENGTH> word_table_entry(int e) {
