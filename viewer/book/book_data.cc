@@ -104,8 +104,11 @@ Word section_last_line() {
   return line_count;
 }
 
-// The line walker tests the prefix and finds the "]".
-Word exec_tag_end(const String& text) { return static_cast<Word>(program_tag_end(text.data(), text.length())); }
+// The tag walk tests the prefix itself: a line that does not start with it
+// has no tag.
+Word exec_tag_end(const String& text) {
+  return static_cast<Word>(program_tag_end(text.data(), text.length()));
+}
 
 // Entry e of the word table in the data segment.
 ShortString<WordTable::MAX_LENGTH> word_table_entry(int e) {
