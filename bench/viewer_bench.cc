@@ -11,6 +11,7 @@
 #include "console/cursor.h"
 #include "console/keyboard.h"
 #include "console/video.h"
+#include "console/windows.h"
 #include "platform/console_runtime.h"
 #include "platform/headless_front_end.h"
 #include "platform/machine.h"

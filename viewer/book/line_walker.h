@@ -14,6 +14,10 @@
 #include "platform/types.h"
 #include "viewer/book/book_format.h"
 
+// The prefix test reads bytes without looking for the line end.
+static_assert(SCREEN_ONLY_PREFIX.find(static_cast<char>(LINE_END)) == std::string_view::npos &&
+              EXEC_TAG_PREFIX.find(static_cast<char>(LINE_END)) == std::string_view::npos);
+
 // What a line begins with, after its raw mark.
 enum class LinePrefix { none, screen_only, program_tag };
 
@@ -57,6 +61,7 @@ class LineWalker {
     load();
     raw_ = packed && !at_end() && current_ == RAW_LINE_MARK;
     if (raw_) next();
+    // Whether bytes 127..254 are word codes is decided once for the line.
     items_ = packed && !raw_ ? &line_walker_detail::ITEMS_WITH_WORD_CODES
                              : &line_walker_detail::ITEMS_WITHOUT_WORD_CODES;
   }
@@ -114,13 +119,12 @@ class LineWalker {
   }
 
  private:
-  // Whether the bytes from the position spell text, all before the end.
+  // Whether the bytes from the position spell text, all before the end (a
+  // prefix holds no line end, so it cannot run past one).
   bool spells(std::string_view text) const {
     for (std::size_t i = 0; i < text.size(); ++i) {
       const std::uint32_t at = position_ + static_cast<std::uint32_t>(i);
-      if (at >= length_) return false;
-      const Byte b = byte_at_(at);
-      if (b != static_cast<Byte>(text[i]) || (STORED && b == LINE_END)) return false;
+      if (at >= length_ || byte_at_(at) != static_cast<Byte>(text[i])) return false;
     }
     return true;
   }
