@@ -353,7 +353,7 @@ void check_book_lines(const BookDataView& book, Word lines, std::vector<BookProb
     }
     String text;
     expand_line(line, [&book](Word i) { return book.word_table()[i]; }, true, text);
-    if (stored_prefix != text_prefix(text.data(), text.length()))
+    if (stored_prefix != text_prefix(text.view()))
       problems.push_back({0, at + "word codes change the line's prefix"});
     if (code_in_tag) problems.push_back({0, at + "a word code inside the program tag"});
   }

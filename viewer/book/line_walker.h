@@ -168,8 +168,8 @@ inline auto walk_text(std::string_view text) {
   return walk_text(reinterpret_cast<const Byte*>(text.data()), text.size());
 }
 
-// Which prefix a text begins with.
-inline LinePrefix text_prefix(const Byte* text, std::size_t length) { return walk_text(text, length).prefix(); }
+// Which prefix a text begins with, such as a line as get_line_text gives it.
+inline LinePrefix text_prefix(std::string_view text) { return walk_text(text).prefix(); }
 
 // The 1-based position of the "]" that closes the program tag at the start
 // of text, the length + 1 when none does, 0 when text is no program line.
