@@ -11,8 +11,8 @@
 using ExitProc = void (*)();
 
 // Head of the exit-procedure chain.
-extern ExitProc exit_proc;
-extern Word exit_code;
+extern ExitProc& exit_proc;
+extern Word& exit_code;
 
 // Reads the machine profile, sets up the simulated PC with the terminal
 // front end and keeps the command line.

@@ -24,7 +24,18 @@
 #include "viewer/viewer_screen.h"
 #include "viewer/viewer_state.h"
 
-Byte command_key = 0;
+namespace {
+
+// The loop's state and its start value.
+struct CommandLoopState {
+  Byte command_key = 0;
+};
+
+CommandLoopState state;
+
+}  // namespace
+
+Byte& command_key = state.command_key;
 
 namespace {
 
@@ -127,12 +138,6 @@ void dispatch(const std::array<KeyCommand, N>& table, Byte code) {
 int text_rows() { return screen_rows - 2; }
 int page_step() { return std::max(screen_rows - 3, 1); }
 
-// Moves the view; lines_above follows top_line.
-void set_top_line(int line) {
-  top_line = static_cast<Word>(line);
-  lines_above = static_cast<Word>(line - 1);
-}
-
 }  // namespace
 
 // Scan codes are upper-cased too, so 61h..7Ah reach the commands of 41h..5Ah.
@@ -164,7 +169,7 @@ void viewer_key_loop() {
 void scroll_up_one() {
   if (lines_above == 0) return;
   scroll_text_window(true);
-  set_top_line(top_line - 1);
+  set_top_line(static_cast<Word>(top_line - 1));
   draw_line(top_line, 2);
 }
 
@@ -172,7 +177,7 @@ void scroll_up_one() {
 void scroll_down_one() {
   if (lines_above + text_rows() >= line_count) return;
   scroll_text_window(false);
-  set_top_line(top_line + 1);
+  set_top_line(static_cast<Word>(top_line + 1));
   draw_line(static_cast<Word>(lines_above + text_rows()), static_cast<Byte>(screen_rows - 1));
 }
 
@@ -206,14 +211,14 @@ void shift_right_eight() {
 // A page on, unless the book's last line is already shown.
 void page_down() {
   if (top_line + page_step() >= line_count) return;
-  set_top_line(top_line + page_step());
+  set_top_line(static_cast<Word>(top_line + page_step()));
   draw_text_page();
 }
 
 // A page back, never above line 1.
 void page_up() {
   if (lines_above == 0) return;
-  set_top_line(top_line < text_rows() ? 1 : top_line - page_step());
+  set_top_line(static_cast<Word>(top_line < text_rows() ? 1 : top_line - page_step()));
   draw_text_page();
 }
 
@@ -226,7 +231,7 @@ void go_to_first_line() {
 // The book's last line on the last text row.
 void go_to_end() {
   if (text_rows() >= line_count) return;
-  set_top_line(line_count - std::max(text_rows() - 1, 0));
+  set_top_line(static_cast<Word>(line_count - std::max(text_rows() - 1, 0)));
   draw_text_page();
 }
 
@@ -259,4 +264,5 @@ void quit_prompt() {
   draw_status_bars();
 }
 
-void reset_command_loop() { command_key = 0; }
+// A fresh record.
+void reset_command_loop() { state = {}; }

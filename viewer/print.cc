@@ -226,7 +226,7 @@ bool print_range(PrintRun& run) {
     if (run.lines_on_page == state.page_length - (PAGE_HEADER_LINES + PAGE_FOOTER_LINES) && !end_page(run))
       return false;
     get_line_text(line, line_buffer, true);
-    if (search_substring(String(SCREEN_ONLY_PREFIX), line_buffer) == 1) continue;
+    if (text_prefix(line_buffer.view()) == LinePrefix::screen_only) continue;
     line_buffer = margin_text + line_buffer;
     for (int i = 1; i <= line_buffer.length(); ++i)
       if (!print_line_byte(run, line_buffer[i], line)) return false;

@@ -276,8 +276,7 @@ void section_menu() {
   fill_screen_area(1, 1, 80, screen_rows, colours.menu_fg, colours.menu_bg, ' ');
   run_section_menu(colours);
   if (prompt_exit_key != KEY_ESCAPE) {
-    top_line = header_section_start(menu_selection);
-    lines_above = static_cast<Word>(top_line - 1);
+    set_top_line(header_section_start(menu_selection));
   }
   draw_status_bars();
   draw_text_page();

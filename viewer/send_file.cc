@@ -192,7 +192,7 @@ void send_to_file() {
   }
   for (int n = range_first; n <= range_last; ++n) {
     get_line_text(static_cast<Word>(n), line_buffer, true);
-    if (search_substring(String(SCREEN_ONLY_PREFIX), line_buffer) == 1) continue;
+    if (text_prefix(line_buffer.view()) == LinePrefix::screen_only) continue;
     line_buffer = margin_text + line_buffer;
     bool written = write_line_text(output_file, line_buffer);
     if (escape_pressed()) {

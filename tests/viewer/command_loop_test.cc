@@ -16,7 +16,9 @@
 #include "viewer/command_loop.h"
 #include "viewer/find.h"
 #include "viewer/screen.h"
+#include "viewer/send_file.h"
 #include "viewer/startup.h"
+#include "viewer/viewer_modules.h"
 #include "viewer/viewer_state.h"
 
 namespace {
@@ -305,6 +307,39 @@ TEST(QuitPrompt, CoversTheBarsStartWithTheCursorOnTheDefault) {
   EXPECT_EQ(attributes.substr(34, 2), "70");
   EXPECT_TRUE(cursor_shown);
   EXPECT_EQ(cursor_x, 14);
+}
+
+// The layer's one reset must reach every viewer module and the book's line
+// access, so that no test starts from what an earlier one left.
+TEST(ViewerModules, OneResetPutsEveryViewerModuleBack) {
+  started_viewer(numbered_book(100), {Adapter::vga, 43, {"9"}});
+  set_view(40, 16);
+  find_text = "needle";
+  search_global = false;
+  next_search_line = 77;
+  send_file_name = "out.txt";
+  command_key = 'Q';
+  menu_selection = 3;
+  range_first = 5;
+  line_buffer = "line";
+
+  reset_viewer_modules();
+  EXPECT_EQ(book_header, NIL_POINTER);
+  EXPECT_EQ(line_count, 0);
+  EXPECT_EQ(top_line, 1);
+  EXPECT_EQ(lines_above, 0);
+  EXPECT_EQ(horizontal_offset, 0);
+  EXPECT_EQ(screen_rows, 25);
+  EXPECT_EQ(text_attr, 0x07);
+  EXPECT_TRUE(margin_text.empty());
+  EXPECT_TRUE(line_buffer.empty());
+  EXPECT_EQ(menu_selection, 1);
+  EXPECT_EQ(range_first, 1);
+  EXPECT_EQ(command_key, 0);
+  EXPECT_TRUE(find_text.empty());
+  EXPECT_TRUE(search_global);
+  EXPECT_EQ(next_search_line, 1);
+  EXPECT_TRUE(send_file_name.empty());
 }
 
 }  // namespace

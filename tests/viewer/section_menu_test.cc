@@ -144,8 +144,7 @@ TEST(SectionMenu, KeysMoveTheSelectionAndEnterJumpsToTheSection) {
 
 TEST(SectionMenu, EscKeepsTheViewAndTheNextOpeningShowsTheLastSelection) {
   viewer_on(menu_book(5));
-  top_line = 4;
-  lines_above = 3;
+  set_top_line(4);
   push_keys({extended(0x50), extended(0x50), plain(27)});
   section_menu();
   EXPECT_EQ(prompt_exit_key, 27);
