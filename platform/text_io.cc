@@ -68,6 +68,11 @@ Word io_result() {
   return result;
 }
 
+// An error waits until it is read; a second one does not replace the first.
+void set_io_result(Word code) {
+  if (pending_io_result == 0) pending_io_result = code;
+}
+
 void reset_text_io() {
   pending_io_result = 0;
   console_output.buffer.clear();

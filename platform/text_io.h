@@ -27,5 +27,6 @@ void text_write_end(TextFile& file);
 
 // The result of the last I/O operation; reading it clears it.
 Word io_result();
+void set_io_result(Word code);
 
 void reset_text_io();
