@@ -41,6 +41,10 @@ std::string drive_current_directory(Byte drive);
 // drive, or relative to its current one). A DOS error code, 0 when it worked.
 Word set_drive_current_directory(Byte drive, std::string_view directory);
 
+// The host directory of the current drive's current directory: where a
+// started program runs.
+std::string current_host_directory();
+
 // Free space of a drive as INT 21h AH=36h gives it: sectors per cluster,
 // bytes per sector, free clusters and all clusters. Reported exactly where
 // three 16-bit factors can make it, else rounded down; never 2 GiB or more,

@@ -21,9 +21,10 @@ void reset_memory_blocks(Word end_segment);
 // INT 21h AH=4Ah: block (its first paragraph, as ES gives it) to paragraphs.
 // On error 8 largest says how many paragraphs it could have.
 Word resize_memory_block(Word block, Word paragraphs, Word& largest);
-// Takes the largest free block for a program's owner psp. A DOS error code;
-// block is the new block's first paragraph, paragraphs its size.
-Word allocate_largest_block(Word owner, Word& block, Word& paragraphs);
+// Takes the largest free block for a program whose PSP will lie at its
+// start (the block owns itself). A DOS error code; block is the new
+// block's first paragraph, paragraphs its size.
+Word allocate_largest_block(Word& block, Word& paragraphs);
 // Gives a block back; free neighbours join it.
 Word free_memory_block(Word block);
 // The largest free block in paragraphs (0 when the chain is damaged).

@@ -208,6 +208,9 @@ void TerminalFrontEnd::reclaim_terminal() {
   renderer_.resume();
 }
 
+// Peeks: the signal stays recorded for the next input wait.
+int TerminalFrontEnd::pending_terminate_signal() { return tty_terminate_signal_pending(); }
+
 // endwin and the saved settings back exactly; once only.
 void TerminalFrontEnd::shutdown() {
   if (shut_down_) return;

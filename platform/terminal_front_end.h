@@ -36,6 +36,7 @@ class TerminalFrontEnd : public FrontEnd {
   void bell() override;
   void release_terminal() override;
   void reclaim_terminal() override;
+  int pending_terminate_signal() override;
   void shutdown() override;
 
  private:

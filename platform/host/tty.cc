@@ -201,6 +201,8 @@ int tty_take_terminate_signal() {
   return signal_number;
 }
 
+int tty_terminate_signal_pending() { return tty.terminate_signal; }
+
 // Reads and clears the resize note.
 bool tty_take_resize() {
   bool resized = tty.resized != 0;

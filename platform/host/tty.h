@@ -38,6 +38,8 @@ int tty_wake_fd();
 void tty_drain_wake();
 // The signal that asked the program to end (0: none); cleared by reading.
 int tty_take_terminate_signal();
+// The same, left recorded.
+int tty_terminate_signal_pending();
 // Whether the terminal was resized since the last call.
 bool tty_take_resize();
 
