@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "launcher/launcher_modules.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
 #include "tests/support/pc_test.h"
@@ -51,6 +52,7 @@ HeadlessFrontEnd& fresh_viewer(const std::vector<Byte>& book, const ViewerMachin
   reset_find_module();
   reset_send_file_module();
   reset_command_loop();
+  reset_launcher_modules();
   if (!book.empty()) load_book_data(book.data());
   std::vector<std::string> words{"bookview"};
   words.insert(words.end(), machine.parameters.begin(), machine.parameters.end());
