@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "launcher/dos_calls.h"
 #include "launcher/swap.h"
 #include "platform/cpu.h"
 #include "platform/dos_runtime.h"
@@ -28,7 +29,6 @@ constexpr Word DOS_SEEK_FROM_START = 0x4200;
 constexpr Byte DOS_READ = 0x3F;
 constexpr Byte DOS_WRITE = 0x40;
 constexpr Byte DOS_DUPLICATE = 0x45;
-constexpr Byte DOS_CLOSE = 0x3E;
 constexpr Byte DOS_RESIZE_BLOCK = 0x4A;
 constexpr Word DOS_PARSE_FILE_NAME = 0x2901;  // leading separators skipped
 constexpr Word DOS_EXEC = 0x4B00;
@@ -44,21 +44,23 @@ ExecSwapState state;
 
 // Work area fields, read and written in simulated memory.
 Word field_word(Word field) { return read_word(swap_work_area(field)); }
+// A word field written.
 void set_field_word(Word field, Word value) { write_word(swap_work_area(field), value); }
+// A 32-bit field: low word first.
 LongInt field_long(Word field) {
   return static_cast<LongInt>(static_cast<std::uint32_t>(field_word(field)) |
                               static_cast<std::uint32_t>(field_word(static_cast<Word>(field + 2))) << 16);
 }
+// A 32-bit field written, low word first.
 void set_field_long(Word field, LongInt value) {
   set_field_word(field, static_cast<Word>(value));
   set_field_word(static_cast<Word>(field + 2), static_cast<Word>(static_cast<std::uint32_t>(value) >> 16));
 }
+// A far pointer field: offset word, then segment word.
 void set_field_pointer(Word field, FarPointer pointer) {
   set_field_word(field, pointer.offset);
   set_field_word(static_cast<Word>(field + 2), pointer.segment);
 }
-
-bool carry(const CpuRegisters& regs) { return (regs.flags & FLAG_CARRY) != 0; }
 
 // Chunk k of the swapped area: the segment steps, the offset stays, so a
 // chunk never crosses its 64 KiB window.
@@ -89,12 +91,14 @@ void switch_stack(StackRegisters stack) {
   enable_interrupts();
 }
 
+// The stack in the work area: its pointer starts past the last byte.
 StackRegisters private_stack() {
   return {SWAP_WORK_AREA_ADDRESS.segment,
           static_cast<Word>(SWAP_WORK_AREA_ADDRESS.offset + SwapWorkArea::PRIVATE_STACK +
                             SwapWorkArea::PRIVATE_STACK_BYTES)};
 }
 
+// An EMS call on a handle.
 CpuRegisters ems_registers(Word ax, Word handle) {
   CpuRegisters regs;
   regs.ax = ax;
@@ -143,11 +147,7 @@ void commit_swap_file(Word handle) {
   regs.set_ah(DOS_DUPLICATE);
   regs.bx = handle;
   call_dos(regs);
-  if (carry(regs)) return;
-  CpuRegisters close;
-  close.set_ah(DOS_CLOSE);
-  close.bx = regs.ax;
-  call_dos(close);
+  if (!carry(regs)) close_handle(regs.ax);
 }
 
 // The memory block to a size in paragraphs; false when DOS refuses.
@@ -327,4 +327,5 @@ Word exec_with_swap(const String& path, const String& tail) {
   return field_word(SwapWorkArea::RESULT);
 }
 
+// The program's own stack in the stack registers.
 void reset_exec_swap_module() { state = {}; }

@@ -141,4 +141,5 @@ bool is_current_drive_fixed() {
   return read_byte({regs.ds, regs.bx}) == FIXED_DISK_MEDIA;
 }
 
+// No routines wired, the digit back at 1.
 void reset_run_program_module() { state = {}; }

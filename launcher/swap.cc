@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "launcher/dos_calls.h"
 #include "platform/cpu.h"
 #include "platform/interrupts.h"
 #include "platform/memory.h"
@@ -19,7 +20,6 @@ constexpr Byte EMS_INTERRUPT = 0x67;
 constexpr Word NO_EMS_HANDLE = 0xFFFF;
 constexpr Word INVALID_DRIVE = 0xFFFF;
 constexpr Word DOS_OPEN_READ_WRITE = 0x3D02;
-constexpr Byte DOS_CLOSE = 0x3E;
 // Create a new file: refused when the name exists, so that a file already
 // there (another viewer's swap file, for one) is never emptied.
 constexpr Byte DOS_CREATE_NEW = 0x5B;
@@ -44,8 +44,6 @@ struct SwapState {
 };
 SwapState state;
 
-bool carry(const CpuRegisters& regs) { return (regs.flags & FLAG_CARRY) != 0; }
-
 // A DOS call with only AX (and the rest zero).
 CpuRegisters dos_registers(Word ax) {
   CpuRegisters regs;
@@ -57,13 +55,6 @@ CpuRegisters dos_registers(Word ax) {
 void point_at(CpuRegisters& regs, FarPointer address) {
   regs.ds = address.segment;
   regs.dx = address.offset;
-}
-
-// Closes a DOS handle; the answer is not looked at.
-void close_handle(Word handle) {
-  CpuRegisters regs = dos_registers(static_cast<Word>(DOS_CLOSE << 8));
-  regs.bx = handle;
-  call_dos(regs);
 }
 
 // The name's characters and its zero byte into memory, where DOS reads them.
@@ -160,6 +151,7 @@ Word get_ems_frame_segment() {
   return regs.ah() == 0 ? regs.bx : Word{0};
 }
 
+// The handle of the new pages, or FFFFh when the driver refuses.
 Word allocate_ems_pages(Word pages) {
   CpuRegisters regs;
   regs.set_ah(EMS_ALLOCATE);
@@ -219,4 +211,5 @@ void delete_swap_file() {
   call_dos(erase);
 }
 
+// Nothing held, EMS allowed, no exit procedure kept.
 void reset_swap_module() { state = {}; }
