@@ -144,9 +144,9 @@ e2e_keys Down; bar_on 4
 e2e_keys Right; bar_on 6
 e2e_keys Up; bar_on 4
 e2e_keys Up; bar_on 3
-e2e_keys Up; bar_on 12   # from the topmost to the lowest
+e2e_keys Up; bar_on 13   # from the topmost to the lowest
 e2e_keys Down; bar_on 3  # and back round
-e2e_keys Left; bar_on 12
+e2e_keys Left; bar_on 13
 e2e_keys Escape
 sleep 0.1
 e2e_expect_screen_within "Esc ends the menu" "$(model_page 1)"
@@ -191,6 +191,9 @@ fails_with() {
 fails_with 3 "NOSUCH.COM not found.  Press any key."
 fails_with 4 "Cannot execute SUBDIR   Press any key."
 fails_with 5 "Cannot execute NOEXEC.SH   Press any key."
+rm -f "$work/args.ran"
+fails_with 6 "Cannot execute ARGS.SH   Press any key."
+[ -e "$work/args.ran" ] && e2e_fail "parameters too long to pass whole were cut and run"
 e2e_keys q
 ends_with 0 "Q after the runs"
 e2e_expect_eq "no swap file after the end" "" "$(ls -A "$cdrive")"

@@ -262,4 +262,19 @@ TEST(ExitSwapModule, ReleasesWhatIsStillHeldAtProgramEnd) {
   }
 }
 
+// Normally nothing is held at the end: the procedure asks nothing of DOS
+// or the driver and hands on.
+TEST(ExitSwapModule, WithNothingHeldCallsNeitherDosNorTheDriver) {
+  TempDir c_drive;
+  fresh_launcher(c_drive.path(), {.ems_pages = 40});
+  exit_trace.clear();
+  exit_proc = nullptr;
+  RecordingExitProc<'t'>::install();
+  init_swap_module();
+  clear_interrupt_log();
+  EXPECT_EQ(halt_code_of([] { halt_program(0); }), 0);
+  EXPECT_EQ(exit_trace, "t");
+  EXPECT_TRUE(interrupt_log().empty());
+}
+
 }  // namespace
