@@ -54,14 +54,6 @@ Word error_of_errno(int error) {
   }
 }
 
-// A missing file is 2 when its directory exists, else 3.
-Word missing_error(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  struct stat info {};
-  return stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
-}
-
 // The host file behind a name and what it is; error when it cannot be had.
 struct NamedFile {
   std::string path;
@@ -125,7 +117,7 @@ Word dos_create_file(std::string_view name, Byte attributes, bool exclusive, Wor
   bool private_file = (attributes & (ATTR_HIDDEN | ATTR_SYSTEM)) != 0;
   int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | (exclusive ? O_EXCL : O_TRUNC);
   int fd = open(file.path.c_str(), flags, private_file ? 0600 : 0666);
-  if (fd < 0) return errno == ENOENT ? missing_error(file.path) : error_of_errno(errno);
+  if (fd < 0) return errno == ENOENT ? missing_file_error(file.path) : error_of_errno(errno);
   if (attributes & ATTR_READ_ONLY) {
     struct stat info {};
     if (fstat(fd, &info) == 0) fchmod(fd, info.st_mode & ~static_cast<mode_t>(0222));
@@ -142,7 +134,7 @@ Word dos_open_file(std::string_view name, Byte mode, Word& handle) {
   if (ems_present() && device_part(name) == EMS_DEVICE) return take_handle(HandleKind::ems_device, -1, handle);
   NamedFile file;
   if (Word error = look_up(name, file)) return error;
-  if (!file.exists) return missing_error(file.path);
+  if (!file.exists) return missing_file_error(file.path);
   int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd = open(file.path.c_str(), flags);
   if (fd < 0) return error_of_errno(errno);
@@ -232,7 +224,7 @@ Word dos_get_attributes(std::string_view name, Word& attributes) {
   attributes = 0;
   NamedFile file;
   if (Word error = look_up(name, file)) return error;
-  if (!file.exists) return missing_error(file.path);
+  if (!file.exists) return missing_file_error(file.path);
   auto kept = state.attributes.find(file.path);
   attributes = kept != state.attributes.end() ? kept->second : ATTR_ARCHIVE;
   if (S_ISDIR(file.info.st_mode)) attributes = static_cast<Word>((attributes & ~ATTR_ARCHIVE) | ATTR_DIRECTORY);
@@ -244,7 +236,7 @@ Word dos_get_attributes(std::string_view name, Word& attributes) {
 Word dos_set_attributes(std::string_view name, Word attributes) {
   NamedFile file;
   if (Word error = look_up(name, file)) return error;
-  if (!file.exists) return missing_error(file.path);
+  if (!file.exists) return missing_file_error(file.path);
   if (attributes & (ATTR_VOLUME | ATTR_DIRECTORY | 0xFFC0)) return DOS_ACCESS_DENIED;
   if (!S_ISLNK(file.info.st_mode)) {
     mode_t mode = file.info.st_mode & 07777;
@@ -259,7 +251,7 @@ Word dos_set_attributes(std::string_view name, Word attributes) {
 Word dos_delete_file(std::string_view name) {
   NamedFile file;
   if (Word error = look_up(name, file)) return error;
-  if (!file.exists) return missing_error(file.path);
+  if (!file.exists) return missing_file_error(file.path);
   if (S_ISDIR(file.info.st_mode)) return DOS_ACCESS_DENIED;
   auto kept = state.attributes.find(file.path);
   Byte attributes = kept != state.attributes.end() ? kept->second : 0;
@@ -269,6 +261,13 @@ Word dos_delete_file(std::string_view name) {
   if (unlink(file.path.c_str()) != 0) return error_of_errno(errno);
   if (kept != state.attributes.end()) state.attributes.erase(kept);
   return DOS_OK;
+}
+
+Word missing_file_error(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  struct stat info {};
+  return stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
 }
 
 Byte kept_attributes(const std::string& host_path) {

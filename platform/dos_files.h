@@ -36,6 +36,10 @@ Word dos_set_attributes(std::string_view name, Word attributes);
 // Refused (5) for read-only, hidden or system files and for directories.
 Word dos_delete_file(std::string_view name);
 
+// The error for a host file that is not there: 2 when its directory
+// exists, else 3.
+Word missing_file_error(const std::string& host_path);
+
 // The attributes the process keeps for a host file (0 when none were set).
 Byte kept_attributes(const std::string& host_path);
 

@@ -262,32 +262,34 @@ std::uint32_t drive_space_bytes(const DriveSpace& space) {
   return static_cast<std::uint32_t>(space.sectors_per_cluster) * space.bytes_per_sector * space.free_clusters;
 }
 
-// Drive names go through the drive's root; host names stay as spelled.
-std::string host_path(std::string_view dos_name) {
+namespace {
+
+// Drive names go through the drive's root; host names stay as spelled,
+// relative ones below the current directory. any_case: each part as program
+// lookup finds it.
+std::string host_path_of(std::string_view dos_name, bool any_case) {
   ParsedName parsed = parse_name(dos_name);
+  std::string base;
+  std::vector<std::string> parts;
   if (parsed.drive >= 0) {
     Byte drive = static_cast<Byte>(parsed.drive);
     if (!drive_exists(drive)) return "";
-    return join_host(drive_root(drive), parts_on_drive(drive, parsed.rest));
+    base = drive_root(drive);
+    parts = parts_on_drive(drive, parsed.rest);
+  } else {
+    std::string path = host_separators(dos_name);
+    if (path.empty() || (!any_case && path.front() == '/')) return path;
+    base = path.front() == '/' ? "/" : current_host_directory();
+    parts = any_case ? split_parts(path) : std::vector<std::string>{path};
   }
-  std::string path = host_separators(dos_name);
-  if (path.empty() || path.front() == '/') return path;
-  return join_host(current_host_directory(), {path});
+  return any_case ? join_any_case(base, parts) : join_host(base, parts);
 }
 
-// As host_path, each part found without regard to case below its base.
-std::string host_path_any_case(std::string_view dos_name) {
-  ParsedName parsed = parse_name(dos_name);
-  if (parsed.drive >= 0) {
-    Byte drive = static_cast<Byte>(parsed.drive);
-    if (!drive_exists(drive)) return "";
-    return join_any_case(drive_root(drive), parts_on_drive(drive, parsed.rest));
-  }
-  std::string path = host_separators(dos_name);
-  if (path.empty()) return path;
-  std::string base = path.front() == '/' ? "/" : current_host_directory();
-  return join_any_case(base, split_parts(path));
-}
+}  // namespace
+
+std::string host_path(std::string_view dos_name) { return host_path_of(dos_name, false); }
+
+std::string host_path_any_case(std::string_view dos_name) { return host_path_of(dos_name, true); }
 
 // "X:\PART\PART" for names on a drive or relative ones; host paths made "/".
 std::string full_dos_name(std::string_view dos_name) {

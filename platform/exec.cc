@@ -18,6 +18,7 @@
 #include <climits>
 
 #include "platform/dos.h"
+#include "platform/dos_files.h"
 #include "platform/drives.h"
 #include "platform/front_end.h"
 #include "platform/memory.h"
@@ -65,14 +66,7 @@ Word error_of_errno(int error) {
 Word check_program_file(const std::string& host) {
   if (host.empty()) return DOS_PATH_NOT_FOUND;
   struct stat info {};
-  if (stat(host.c_str(), &info) != 0) {
-    if (errno != ENOENT) return error_of_errno(errno);
-    std::size_t slash = host.find_last_of('/');
-    std::string directory = slash == std::string::npos ? "." : host.substr(0, slash == 0 ? 1 : slash);
-    struct stat parent {};
-    return stat(directory.c_str(), &parent) == 0 && S_ISDIR(parent.st_mode) ? DOS_FILE_NOT_FOUND
-                                                                               : DOS_PATH_NOT_FOUND;
-  }
+  if (stat(host.c_str(), &info) != 0) return errno == ENOENT ? missing_file_error(host) : error_of_errno(errno);
   if (!S_ISREG(info.st_mode)) return DOS_ACCESS_DENIED;
   return DOS_OK;
 }
