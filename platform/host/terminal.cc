@@ -245,6 +245,7 @@ void TerminalRenderer::resume() {
 void TerminalRenderer::suspend_showing_picture() {
   if (screen_ == nullptr || suspended_) return;
   suspend();
+  normal_screen_used_ = true;
   std::string bytes = capability("sgr0") + capability("clear");
   int rows = std::min({last_.cursor_row + 1, last_.rows, lines_});
   for (int row = 0; row < rows; ++row) {
@@ -342,8 +343,10 @@ void TerminalRenderer::close() {
     if (!suspended_) {
       // Without an alternate screen the last picture would stay under the
       // shell's prompt; the terminal is left blank instead, as the program
-      // leaves its own screen.
-      const std::string blank = capability("rmcup").empty() ? capability("clear") : std::string();
+      // leaves its own screen. So is the normal screen that a program run
+      // has drawn on.
+      const std::string blank =
+          capability("rmcup").empty() || normal_screen_used_ ? capability("clear") : std::string();
       endwin();
       if (!blank.empty()) {
         std::fputs(blank.c_str(), output_);

@@ -92,6 +92,7 @@ class TerminalRenderer {
   bool closed_ = false;
   bool suspended_ = false;
   bool drawn_over_program_ = false;  // cells sent past ncurses since the suspend
+  bool normal_screen_used_ = false;  // a program run has drawn on the normal screen
   bool unicode_ = true;
   int colours_ = 0;
   int lines_ = 0;
