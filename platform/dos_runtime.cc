@@ -182,14 +182,22 @@ String search_path_list(const String& name, const String& list) {
 
 String expand_file_name(const String& name) { return String(full_dos_name(name.view())); }
 
-// The host environment, looked up by the upper-cased name.
+// The host environment, looked up by the upper-cased name. A value too
+// long for a string keeps only the whole entries of its list that fit: a
+// directory cut short could name another one.
 String get_environment_value(const String& name) {
   std::string wanted;
   for (char c : name.view()) wanted += upper(c);
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     std::string_view text(*entry);
     std::size_t equals = text.find('=');
-    if (equals != std::string_view::npos && text.substr(0, equals) == wanted) return String(text.substr(equals + 1));
+    if (equals == std::string_view::npos || text.substr(0, equals) != wanted) continue;
+    std::string_view value = text.substr(equals + 1);
+    if (value.size() > String::capacity) {
+      std::size_t last = value.substr(0, String::capacity + 1).find_last_of(':');
+      value = value.substr(0, last == std::string_view::npos ? String::capacity : last);
+    }
+    return String(value);
   }
   return String();
 }

@@ -35,7 +35,9 @@ void find_first_file(const String& name, Byte attr, FileSearchRecord& record);
 String search_path_list(const String& name, const String& list);
 // The name with drive and directories: "A:\DIR\NAME"; a host path stays one.
 String expand_file_name(const String& name);
-// The environment value whose name equals name in upper case; empty when none.
+// The environment value whose name equals name in upper case; empty when
+// none. One too long for a string is cut after the last whole entry of its
+// ':'-separated list that fits.
 String get_environment_value(const String& name);
 // drive 0: the current drive, 1: A, 3: C. "X:\" or "X:\DIR".
 String get_current_directory(Byte drive);

@@ -128,6 +128,26 @@ TEST(GetEnvironmentValue, NamesAreLookedUpInUpperCase) {
   EXPECT_EQ(get_environment_value("path"), String(std::getenv("PATH") ? std::getenv("PATH") : ""));
 }
 
+// A PATH longer than a string keeps its whole directories only.
+TEST(GetEnvironmentValue, ALongListKeepsOnlyWholeEntries) {
+  fresh_pc();
+  std::string list;
+  for (int i = 0; i < 30; ++i) list += "/opt/tool" + std::to_string(i) + "/bin:";  // 15 or 16 characters each
+  list += "/usr/bin";
+  setenv("BOOKVIEW_LONG_LIST", list.c_str(), 1);
+  String value = get_environment_value("BOOKVIEW_LONG_LIST");
+  std::string expected;
+  for (int i = 0; i < 30; ++i) {
+    std::string entry = "/opt/tool" + std::to_string(i) + "/bin";
+    if (expected.size() + (expected.empty() ? 0 : 1) + entry.size() > 255) break;
+    expected += (expected.empty() ? "" : ":") + entry;
+  }
+  EXPECT_EQ(value.str(), expected);
+  setenv("BOOKVIEW_LONG_LIST", std::string(300, 'x').c_str(), 1);
+  EXPECT_EQ(get_environment_value("BOOKVIEW_LONG_LIST").length(), 255) << "a value that is no list is cut";
+  unsetenv("BOOKVIEW_LONG_LIST");
+}
+
 // The probe a run makes: to C: and back, reported through io_result.
 TEST(ChangeDirectory, DrivesAndDirectoriesThroughIoResult) {
   DosMachine machine;
