@@ -26,6 +26,7 @@ DosState state;
 constexpr Word NAME_LIMIT = 128;
 
 void succeed(CpuRegisters& regs) { regs.flags &= static_cast<Word>(~FLAG_CARRY); }
+// Carry set and the error code in AX.
 void fail(CpuRegisters& regs, Word code) {
   regs.ax = code;
   regs.flags |= FLAG_CARRY;
@@ -65,6 +66,7 @@ void with_name(CpuRegisters& regs, Service service) {
 // File name parsing into an FCB (AH=29h), as DOS's command line does.
 bool is_blank(Byte c) { return c == ' ' || c == '\t'; }
 bool is_parse_separator(Byte c) { return c == ':' || c == '.' || c == ';' || c == ',' || c == '=' || c == '+'; }
+// The characters that end a file name in a command line.
 bool ends_name(Byte c) {
   static constexpr std::string_view ENDS = ".\"/\\[]:|<>+=;, \t";
   return c < ' ' || ENDS.find(static_cast<char>(c)) != std::string_view::npos;
@@ -126,6 +128,7 @@ void parse_file_name(CpuRegisters& regs) {
   regs.si = static_cast<Word>(regs.si + at);
 }
 
+// AH=1Bh: the current drive's cluster figures and DS:BX at its media byte.
 void current_drive_information(CpuRegisters& regs) {
   Byte drive = current_drive();
   FarPointer media = MEDIA_BYTE_TABLE + drive;
@@ -138,6 +141,7 @@ void current_drive_information(CpuRegisters& regs) {
   regs.bx = media.offset;
 }
 
+// AH=36h: DL 0 the current drive, 1 A:, ...; AX FFFFh for one that does not exist.
 void free_space(CpuRegisters& regs) {
   Byte drive = regs.dl() == 0 ? current_drive() : static_cast<Byte>(regs.dl() - 1);
   std::optional<DriveSpace> space = drive_free_space(drive);
@@ -151,6 +155,7 @@ void free_space(CpuRegisters& regs) {
   regs.dx = space->total_clusters;
 }
 
+// AH=3Fh into DS:DX; AX the bytes read.
 void read_file(CpuRegisters& regs, Word count) {
   std::vector<Byte> buffer(count);
   Word moved = 0;
@@ -159,6 +164,7 @@ void read_file(CpuRegisters& regs, Word count) {
   regs.ax = moved;
 }
 
+// AH=40h from DS:DX; AX the bytes written.
 void write_file(CpuRegisters& regs, Word count) {
   std::vector<Byte> buffer(count);
   copy_from_memory(buffer.data(), {regs.ds, regs.dx}, count);
@@ -166,6 +172,7 @@ void write_file(CpuRegisters& regs, Word count) {
   if (report(regs, dos_write_file(regs.bx, buffer.data(), count, moved))) regs.ax = moved;
 }
 
+// AH=42h: CX:DX from where AL says; DX:AX the new position.
 void seek_file(CpuRegisters& regs) {
   auto offset = static_cast<std::int32_t>((static_cast<std::uint32_t>(regs.cx) << 16) | regs.dx);
   std::uint32_t position = 0;
@@ -174,6 +181,7 @@ void seek_file(CpuRegisters& regs) {
   regs.dx = static_cast<Word>(position >> 16);
 }
 
+// AX=4300h gets the attributes into CX, AX=4301h sets them from CX.
 void file_attributes(CpuRegisters& regs) {
   with_name(regs, [&](const std::string& name) {
     if (regs.al() == 0) {
@@ -187,6 +195,7 @@ void file_attributes(CpuRegisters& regs) {
   });
 }
 
+// AH=3Ch and AH=5Bh with the attributes in CX; AX the handle.
 void create_file(CpuRegisters& regs, bool exclusive) {
   with_name(regs, [&](const std::string& name) {
     Word handle = 0;
@@ -194,6 +203,7 @@ void create_file(CpuRegisters& regs, bool exclusive) {
   });
 }
 
+// AH=4Ah: the block at ES to BX paragraphs; on error 8 BX the most it could have.
 void resize_block(CpuRegisters& regs) {
   Word largest = 0;
   Word error = resize_memory_block(regs.es, regs.bx, largest);

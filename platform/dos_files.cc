@@ -26,6 +26,7 @@ struct DosHandle {
   int fd = -1;
 };
 
+// The table with the five standard devices and no files.
 std::array<DosHandle, DOS_HANDLE_LIMIT> start_handles() {
   std::array<DosHandle, DOS_HANDLE_LIMIT> handles{};
   for (Word h = 0; h < FIRST_FILE_HANDLE; ++h) handles[h].kind = HandleKind::standard;
@@ -90,6 +91,7 @@ Word take_handle(HandleKind kind, int fd, Word& handle) {
   return DOS_TOO_MANY_OPEN_FILES;
 }
 
+// The entry of an open handle, or null.
 DosHandle* handle_of(Word handle) {
   if (handle >= DOS_HANDLE_LIMIT || state.handles[handle].kind == HandleKind::free) return nullptr;
   return &state.handles[handle];
@@ -147,6 +149,7 @@ Word dos_open_file(std::string_view name, Byte mode, Word& handle) {
   return take_handle(HandleKind::file, fd, handle);
 }
 
+// The descriptor closes and the handle is free again.
 Word dos_close_file(Word handle) {
   DosHandle* entry = handle_of(handle);
   if (entry == nullptr) return DOS_INVALID_HANDLE;
@@ -195,6 +198,7 @@ Word dos_write_file(Word handle, const Byte* buffer, Word count, Word& transferr
   return DOS_OK;
 }
 
+// The standard devices have no position.
 Word dos_seek_file(Word handle, Byte whence, std::int32_t offset, std::uint32_t& position) {
   position = 0;
   if (whence > 2) return DOS_INVALID_FUNCTION;
@@ -208,6 +212,7 @@ Word dos_seek_file(Word handle, Byte whence, std::int32_t offset, std::uint32_t&
   return DOS_OK;
 }
 
+// A second handle on the same descriptor, also close-on-exec.
 Word dos_duplicate_handle(Word handle, Word& duplicate) {
   DosHandle* entry = handle_of(handle);
   if (entry == nullptr) return DOS_INVALID_HANDLE;
@@ -263,6 +268,7 @@ Word dos_delete_file(std::string_view name) {
   return DOS_OK;
 }
 
+// 2 when the directory part names a directory, else 3.
 Word missing_file_error(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
   std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
@@ -275,6 +281,7 @@ Byte kept_attributes(const std::string& host_path) {
   return kept != state.attributes.end() ? kept->second : 0;
 }
 
+// Files and devices opened through DOS.
 int open_file_handles() {
   int open = 0;
   for (const DosHandle& entry : state.handles)

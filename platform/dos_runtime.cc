@@ -55,6 +55,7 @@ DosRuntimeState state;
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 FarPointer vector_address(Byte number) { return {0, static_cast<Word>(number * 4u)}; }
+// A vector of the table at 0000:0000 as offset and segment.
 std::uint32_t read_vector(Byte number) {
   return read_word(vector_address(number)) | (static_cast<std::uint32_t>(read_word(vector_address(number) + 2)) << 16);
 }
@@ -162,6 +163,7 @@ void find_first_file(const String& name, Byte attr, FileSearchRecord& record) {
   last_system_error = DOS_NO_MORE_FILES;
 }
 
+// The name as given first, then each directory of the list in its order.
 String search_path_list(const String& name, const String& list) {
   if (name.empty()) return String();
   if (names_a_file(name.view())) return name;
@@ -202,6 +204,7 @@ String get_environment_value(const String& name) {
   return String();
 }
 
+// "X:" and the drive's current directory; "X:\" for a drive that does not exist.
 String get_current_directory(Byte drive) {
   Byte chosen = drive == 0 ? current_drive() : static_cast<Byte>(drive - 1);
   std::string text = std::string(1, static_cast<char>('A' + chosen)) + ":";

@@ -64,6 +64,7 @@ void apply_parts(std::vector<std::string>& directory, std::string_view name) {
   }
 }
 
+// Whether the host path names a directory, links followed.
 bool is_directory(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -102,6 +103,7 @@ struct ParsedName {
   int drive = -1;
   std::string_view rest;
 };
+// "X:" at the start names drive X.
 ParsedName parse_name(std::string_view name) {
   if (name.size() >= 2 && name[1] == ':' && upper(name[0]) >= 'A' && upper(name[0]) <= 'Z')
     return {upper(name[0]) - 'A', name.substr(2)};
@@ -116,6 +118,7 @@ std::vector<std::string> parts_on_drive(Byte drive, std::string_view rest) {
   return parts;
 }
 
+// The parts joined to root with "/".
 std::string join_host(std::string root, const std::vector<std::string>& parts) {
   for (const std::string& part : parts) {
     if (root.empty() || root.back() != '/') root += '/';
@@ -198,16 +201,19 @@ int remove_entry(const char* path, const struct stat*, int kind, struct FTW*) {
 
 Byte current_drive() { return state.current; }
 
+// The drive's root joined with its current directory's parts.
 std::string current_host_directory() {
   return join_host(drive_root(state.current), split_parts(state.current_directory[state.current]));
 }
 
+// A: always; C: when its directory can be had; no other.
 bool drive_exists(Byte drive) {
   if (drive == DRIVE_A) return true;
   if (drive == DRIVE_C) return !drive_c_root().empty();
   return false;
 }
 
+// The current drive changes only to one that exists.
 bool select_drive(Byte drive) {
   if (!drive_exists(drive)) return false;
   state.current = drive;
@@ -216,12 +222,14 @@ bool select_drive(Byte drive) {
 
 Byte drive_media_byte(Byte drive) { return drive == DRIVE_C ? MEDIA_FIXED : MEDIA_REMOVABLE; }
 
+// The start directory for A:, C:'s directory (made if need be), else nothing.
 std::string drive_root(Byte drive) {
   if (drive == DRIVE_A) return state.start_directory;
   if (drive == DRIVE_C) return drive_c_root();
   return "";
 }
 
+// "\" for a drive that has none of its own.
 std::string drive_current_directory(Byte drive) {
   return drive < DRIVE_COUNT ? state.current_directory[drive] : std::string("\\");
 }
@@ -258,6 +266,7 @@ std::optional<DriveSpace> drive_free_space(Byte drive) {
   return space;
 }
 
+// What a caller gets multiplying the three figures.
 std::uint32_t drive_space_bytes(const DriveSpace& space) {
   return static_cast<std::uint32_t>(space.sectors_per_cluster) * space.bytes_per_sector * space.free_clusters;
 }

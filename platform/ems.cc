@@ -39,10 +39,12 @@ struct EmsState {
 };
 EmsState state;
 
+// The bytes of a physical page in simulated memory.
 Byte* frame_bytes(Byte physical) {
   return address_space() + EMS_FRAME_SEGMENT * 16u + physical * EMS_PAGE_BYTES;
 }
 
+// An open handle's entry, or null.
 EmsHandle* handle_of(Word handle) {
   if (handle >= state.handles.size() || !state.handles[handle].open) return nullptr;
   return &state.handles[handle];
@@ -67,6 +69,7 @@ void map_page(Byte physical, Mapping mapping) {
 
 Word free_pages() { return static_cast<Word>(state.total_pages - ems_allocated_pages()); }
 
+// AH=43h: BX pages for a new handle in DX, the lowest number free.
 void allocate(CpuRegisters& regs) {
   Word wanted = regs.bx;
   if (wanted == 0) return regs.set_ah(EMS_ZERO_PAGES);
@@ -84,6 +87,7 @@ void allocate(CpuRegisters& regs) {
   regs.set_ah(EMS_OK);
 }
 
+// AH=44h: logical page BX of handle DX into physical page AL; BX FFFFh unmaps.
 void map(CpuRegisters& regs) {
   EmsHandle* handle = handle_of(regs.dx);
   if (handle == nullptr) return regs.set_ah(EMS_INVALID_HANDLE);
@@ -108,6 +112,7 @@ void release(CpuRegisters& regs) {
   regs.set_ah(EMS_OK);
 }
 
+// AH=47h: the frame's mapping kept for handle DX, once.
 void save_map(CpuRegisters& regs) {
   EmsHandle* handle = handle_of(regs.dx);
   if (handle == nullptr) return regs.set_ah(EMS_INVALID_HANDLE);
@@ -161,6 +166,7 @@ void handle_ems_interrupt(CpuRegisters& regs) {
 
 bool ems_present() { return state.total_pages > 0; }
 
+// The pages of every open handle.
 Word ems_allocated_pages() {
   std::size_t pages = 0;
   for (const EmsHandle& handle : state.handles)
@@ -168,6 +174,7 @@ Word ems_allocated_pages() {
   return static_cast<Word>(pages);
 }
 
+// The handles allocated and not yet released.
 int ems_open_handles() {
   int open = 0;
   for (const EmsHandle& handle : state.handles) open += handle.open ? 1 : 0;

@@ -179,6 +179,7 @@ void lend_memory(Word block, std::uint32_t bytes) {
 
 }  // namespace
 
+// The file, then the memory, then the lending and the run; the memory is free again after.
 Word dos_exec(FarPointer path, FarPointer parameter_block) {
   ExecRequest request;
   bool ended = false;
