@@ -97,11 +97,15 @@ void close_inherited_descriptors() {
   for (int fd = 3; fd < limit; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
-// In the new process: default signals, the directory, the program. Only
-// calls that are safe after fork.
+// In the new process: the system's own signal handlers back to the
+// defaults (ignored signals stay ignored, as exec keeps them), the
+// directory, the program. Only calls that are safe after fork.
 [[noreturn]] void become_program(const ExecRequest& request, char** argv, int report_fd) {
-  for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGPIPE, SIGCHLD})
-    signal(signal_number, SIG_DFL);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) != 0) continue;
+    if (current.sa_handler != SIG_IGN && current.sa_handler != SIG_DFL) signal(signal_number, SIG_DFL);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
