@@ -40,6 +40,7 @@ TEST(FindFirstFile, MatchesWithoutRegardToCaseAndByAttribute) {
       {"C:\\PROG.COM", ATTR_ANY, DOS_OK},
       {"C:\\prog.com", 0, DOS_OK},
       {"C:\\P*.C?M", 0, DOS_OK},
+      {"C:\\*.*", 0, DOS_OK},
       {"C:\\PROG.EXE", ATTR_ANY, DOS_NO_MORE_FILES},
       {"C:\\vwswap1.$$$", 0, DOS_NO_MORE_FILES},
       {"C:\\VWSWAP1.$$$", ATTR_ANY, DOS_OK},

@@ -18,6 +18,7 @@
 #include "platform/front_end.h"
 #include "platform/headless_front_end.h"
 #include "platform/image.h"
+#include "platform/interrupts.h"
 #include "platform/memory.h"
 #include "platform/memory_blocks.h"
 #include "tests/platform/dos_fixture.h"
@@ -107,6 +108,27 @@ TEST(Exec, AProgramThatCannotRunIsItsDosError) {
   }
   EXPECT_EQ(headless().release_count, 2) << "the terminal is handed over only for a process";
   EXPECT_FALSE(headless().released);
+}
+
+// INT 21h itself: a path without its zero within 128 bytes, and
+// subfunctions other than load and run.
+TEST(Exec, TheDosCallRefusesAnEndlessPathAndOtherSubfunctions) {
+  DosMachine machine(small_child());
+  memory_fill(NAME_AREA, 200, 'A');
+  CpuRegisters regs;
+  regs.ax = 0x4B00;
+  regs.ds = NAME_AREA.segment;
+  regs.dx = NAME_AREA.offset;
+  regs.es = BUFFER_AREA.segment;
+  regs.bx = BUFFER_AREA.offset;
+  call_dos(regs);
+  EXPECT_TRUE(carry(regs));
+  EXPECT_EQ(regs.ax, DOS_PATH_NOT_FOUND);
+  write_host_script(machine.c_root / "p.sh", "exit 0");
+  CpuRegisters overlay = dos_call(0x4B03, "C:\\P.SH");
+  EXPECT_TRUE(carry(overlay));
+  EXPECT_EQ(overlay.ax, DOS_INVALID_FUNCTION);
+  EXPECT_EQ(exec_count(), 0);
 }
 
 TEST(Exec, AProgramThatNeedsMoreThanIsFreeIsError8) {
