@@ -129,7 +129,7 @@ void find_first_file(const String& name, Byte attr, FileSearchRecord& record) {
   if (cut == std::string::npos && text.size() >= 2 && text[1] == ':') cut = 1;
   std::string directory = cut == std::string::npos ? "" : text.substr(0, cut + 1);
   std::string pattern = cut == std::string::npos ? text : text.substr(cut + 1);
-  if (pattern == "*.*") pattern = "*";  // as on DOS, names without an extension too
+  if (pattern == "*.*") pattern.resize(1);  // "*": as on DOS, names without an extension too
   std::string host_directory = directory.empty() ? current_host_directory() : host_path_any_case(directory);
   if (pattern.empty()) {
     last_system_error = DOS_NO_MORE_FILES;
