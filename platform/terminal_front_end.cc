@@ -36,16 +36,6 @@ int milliseconds_until(std::chrono::steady_clock::time_point then, std::chrono::
   return static_cast<int>(std::min<decltype(wait)>(wait, 1 << 30));
 }
 
-// Writes the whole text, retrying after interruptions.
-void write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
 // The terminal type the options name, else $TERM.
 std::string terminal_type(const TerminalOptions& options) {
   if (!options.term.empty()) return options.term;
@@ -202,7 +192,7 @@ void TerminalFrontEnd::write_plain(std::string_view text) {
       shown += cp437_to_utf8(&byte, 1);
     }
   }
-  write_all(options_.plain_fd, shown);
+  tty_write_all(options_.plain_fd, shown.data(), shown.size());
 }
 
 // The terminal's bell.

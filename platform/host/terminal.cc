@@ -10,13 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/host/cp437.h"
 #include "platform/host/terminal_style.h"
+#include "platform/host/tty.h"
 
 namespace {
 
@@ -321,17 +321,10 @@ void TerminalRenderer::render_over_program(const CellGridView& view) {
   send(bytes);
 }
 
+// ncurses' own buffered bytes go first.
 void TerminalRenderer::send(const std::string& bytes) {
   if (output_ != nullptr) std::fflush(output_);
-  const char* next = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t written = write(output_fd_, next, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    next += written;
-    left -= static_cast<std::size_t>(written);
-  }
+  tty_write_all(output_fd_, bytes.data(), bytes.size());
 }
 
 // endwin if needed, then frees the screen and the descriptor copies.
