@@ -322,8 +322,7 @@ TEST(DosCalls, UnknownFunctionsFailAndTerminateEndsWithoutTheExitChain) {
   EXPECT_EQ(unknown.ax, DOS_INVALID_FUNCTION);
   exit_trace.clear();
   RecordingExitProc<'x'>::install();
-  Word code = halt_code_of([] { dos_call(0x4CFE); });
-  EXPECT_EQ(code, 0xFE);
+  EXPECT_EQ(halt_code_of([] { dos_call(0x4CFE); }), Word{0xFE});
   EXPECT_EQ(exit_trace, "");
 }
 
