@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <map>
 
-#include "platform/dos.h"
+#include "platform/dos_errors.h"
 #include "platform/drives.h"
 #include "platform/ems.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/cpu.h"
-#include "platform/dos.h"
+#include "platform/dos_errors.h"
 #include "platform/dos_files.h"
 #include "platform/drives.h"
 #include "platform/image.h"

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos_errors.h"
 #include "platform/profile.h"
 
 namespace {

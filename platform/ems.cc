@@ -7,7 +7,6 @@
 #include <array>
 #include <memory>
 
-#include "platform/interrupts.h"
 #include "platform/memory.h"
 
 namespace {
@@ -200,11 +199,10 @@ EmsFaultHook fail_nth_ems_call(Byte ah, int nth, Byte status) {
   };
 }
 
-// Installed on INT 67h only when the profile gives pages.
+// The driver with pages, none allocated; pc_reset puts it on INT 67h when it has any.
 void reset_ems(Word pages) {
   state = {};
   state.total_pages = pages;
   state.handles.resize(1);
   state.handles[0].open = false;
-  set_interrupt_handler(0x67, pages > 0 ? handle_ems_interrupt : nullptr);
 }

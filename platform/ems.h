@@ -54,4 +54,5 @@ void set_ems_fault_hook(EmsFaultHook hook);
 EmsFaultHook fail_nth_ems_call(Byte ah, int nth, Byte status);
 
 // The driver of the profile: ems_pages pages, none allocated, no hook.
+// pc_reset installs handle_ems_interrupt on INT 67h when there are pages.
 void reset_ems(Word pages);

@@ -17,7 +17,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/dos.h"
+#include "platform/dos_errors.h"
 #include "platform/dos_files.h"
 #include "platform/drives.h"
 #include "platform/front_end.h"

@@ -37,6 +37,8 @@ void pc_reset(const MachineProfile& profile, std::unique_ptr<FrontEnd> front) {
   reset_drives();
   reset_dos();
   reset_ems(profile.ems_pages);
+  // Without pages there is no driver: nothing answers INT 67h.
+  set_interrupt_handler(0x67, ems_present() ? handle_ems_interrupt : nullptr);
   reset_exec();
   reset_dos_runtime();
 }

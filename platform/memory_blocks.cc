@@ -3,7 +3,7 @@
 // program overwrote is found out (error 7) rather than trusted.
 #include "platform/memory_blocks.h"
 
-#include "platform/dos.h"
+#include "platform/dos_errors.h"
 #include "platform/image.h"
 #include "platform/memory.h"
 
