@@ -1,12 +1,14 @@
-// The software interrupt table and its call log, and the DOS handlers of
-// a fresh machine: INT 21h (no functions yet) and INT 28h, the idle call
-// that shows the screen and waits briefly for a key; the BIOS handlers
-// beside them (INT 10h video, INT 17h printer).
+// The software interrupt table and its call log, and the handlers of a
+// fresh machine: the video BIOS (INT 10h), the printer BIOS (INT 17h), DOS
+// (INT 21h, dos.cc) and INT 28h, the idle call that shows the screen and
+// waits briefly for a key.
 #include "platform/interrupts.h"
 
 #include <array>
 
 #include "platform/display.h"
+#include "platform/dos.h"
+#include "platform/front_end.h"
 #include "platform/keyboard.h"
 #include "platform/printer_bios.h"
 #include "platform/video_bios.h"
@@ -22,12 +24,6 @@ constexpr std::size_t INTERRUPT_LOG_LIMIT = 1u << 16;
 
 // How long one idle call waits for a key.
 constexpr int IDLE_WAIT_MS = 30;
-
-// INT 21h: every function answers "invalid function" until DOS grows.
-void handle_dos_interrupt(CpuRegisters& regs) {
-  regs.ax = 1;
-  regs.flags |= FLAG_CARRY;
-}
 
 // INT 28h: the screen is brought up to date, then the machine sleeps until
 // a key comes or a short time passes, so a key loop costs no processor time.

@@ -3,6 +3,12 @@
 
 #include "platform/console_runtime.h"
 #include "platform/cpu.h"
+#include "platform/dos.h"
+#include "platform/dos_files.h"
+#include "platform/dos_runtime.h"
+#include "platform/drives.h"
+#include "platform/ems.h"
+#include "platform/exec.h"
 #include "platform/heap.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
@@ -31,4 +37,12 @@ void pc_reset(const MachineProfile& profile, std::unique_ptr<FrontEnd> front) {
   reset_text_files();
   reset_printer();
   reset_console_runtime();
+  reset_dos_files();
+  reset_drives();
+  reset_dos();
+  reset_ems(profile.ems_pages);
+  // Without pages there is no driver: nothing answers INT 67h.
+  set_interrupt_handler(0x67, ems_present() ? handle_ems_interrupt : nullptr);
+  reset_exec();
+  reset_dos_runtime();
 }

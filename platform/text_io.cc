@@ -91,6 +91,7 @@ Word io_result() {
   return result;
 }
 
+// An error waits until it is read; a second one does not replace the first.
 void set_io_result(Word code) {
   if (state.pending_io_result == 0) state.pending_io_result = code;
 }

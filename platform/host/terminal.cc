@@ -16,6 +16,7 @@
 
 #include "platform/codepage/cp437.h"
 #include "platform/host/terminal_style.h"
+#include "platform/host/tty.h"
 
 namespace {
 
@@ -235,18 +236,110 @@ void TerminalRenderer::suspend() {
 void TerminalRenderer::resume() {
   if (screen_ == nullptr || !suspended_) return;
   suspended_ = false;
+  drawn_over_program_ = false;
   repaint_whole();
+}
+
+// Plain text, as a PC's screen holds it when a program starts: the rows
+// down to the cursor's, their trailing blanks left off.
+void TerminalRenderer::suspend_showing_picture() {
+  if (screen_ == nullptr || suspended_) return;
+  suspend();
+  normal_screen_used_ = true;
+  std::string bytes = capability("sgr0") + capability("clear");
+  int rows = std::min({last_.cursor_row + 1, last_.rows, lines_});
+  for (int row = 0; row < rows; ++row) {
+    const std::uint8_t* cells = &last_.cells[static_cast<std::size_t>(row) * COLUMNS * 2];
+    int length = COLUMNS;
+    while (length > 0 && cells[(length - 1) * 2] == ' ') --length;
+    for (int column = 0; column < std::min(length, columns_); ++column) {
+      std::uint8_t character = cells[column * 2];
+      bytes += unicode_ ? cp437_to_utf8(&character, 1) : std::string(1, cp437_to_ascii(character));
+    }
+    if (row + 1 < rows) bytes += "\r\n";
+  }
+  if (last_.cursor_row >= 0 && last_.cursor_row < lines_ && last_.cursor_column < columns_) {
+    const char* move = tigetstr("cup");
+    if (move != nullptr && move != reinterpret_cast<char*>(-1))
+      bytes += tiparm(move, last_.cursor_row, std::max(last_.cursor_column, 0));
+  }
+  send(bytes);
+}
+
+// Each changed cell: its position, its style from plain, its character.
+void TerminalRenderer::render_over_program(const CellGridView& view) {
+  if (screen_ == nullptr || !suspended_ || view.cells == nullptr || view.rows <= 0) return;
+  set_term(screen_);
+  std::size_t cell_bytes = static_cast<std::size_t>(view.rows) * COLUMNS * 2;
+  bool whole = last_.cells.size() != cell_bytes || last_.rows != view.rows;
+  if (whole) last_.cells.assign(cell_bytes, 0);
+  last_.rows = view.rows;
+  last_.monochrome = view.monochrome;
+  last_.blink = view.blink;
+  const char* move = tigetstr("cup");
+  if (move == nullptr || move == reinterpret_cast<char*>(-1)) return;
+  const std::string plain = capability("sgr0");
+  std::string bytes;
+  int rows = std::min(view.rows, lines_);
+  int columns = std::min(COLUMNS, columns_);
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      std::size_t at = (static_cast<std::size_t>(row) * COLUMNS + static_cast<std::size_t>(column)) * 2;
+      if (last_.cells[at] == view.cells[at] && last_.cells[at + 1] == view.cells[at + 1]) continue;
+      last_.cells[at] = view.cells[at];
+      last_.cells[at + 1] = view.cells[at + 1];
+      TerminalStyle style = style_for_attribute(view.cells[at + 1], {view.monochrome, view.blink, colours_});
+      bytes += tiparm(move, row, column) + plain;
+      if (style.bold) bytes += capability("bold");
+      if (style.blink) bytes += capability("blink");
+      if (style.underline) bytes += capability("smul");
+      if (style.reverse) bytes += capability("rev");
+      if (style.foreground >= 0) {
+        const char* foreground = tigetstr("setaf");
+        const char* background = tigetstr("setab");
+        if (foreground != nullptr && foreground != reinterpret_cast<char*>(-1))
+          bytes += tiparm(foreground, style.foreground);
+        if (background != nullptr && background != reinterpret_cast<char*>(-1))
+          bytes += tiparm(background, style.background);
+      }
+      std::uint8_t character = style.invisible ? std::uint8_t{' '} : view.cells[at];
+      bytes += unicode_ ? cp437_to_utf8(&character, 1) : std::string(1, cp437_to_ascii(character));
+    }
+  }
+  std::memcpy(last_.cells.data(), view.cells, cell_bytes);
+  bool cursor_changed = last_.cursor_column != view.cursor_column || last_.cursor_row != view.cursor_row ||
+                        last_.cursor_visible != view.cursor_visible;
+  last_.cursor_column = view.cursor_column;
+  last_.cursor_row = view.cursor_row;
+  last_.cursor_visible = view.cursor_visible;
+  if (bytes.empty() && !cursor_changed) return;
+  bytes += plain;
+  bool visible = view.cursor_visible && view.cursor_row < rows && view.cursor_column < columns;
+  if (visible) bytes += tiparm(move, view.cursor_row, view.cursor_column);
+  bytes += capability(visible ? "cnorm" : "civis");
+  drawn_over_program_ = true;
+  send(bytes);
+}
+
+// ncurses' own buffered bytes go first.
+void TerminalRenderer::send(const std::string& bytes) {
+  if (output_ != nullptr) std::fflush(output_);
+  tty_write_all(output_fd_, bytes.data(), bytes.size());
 }
 
 // endwin if needed, then frees the screen and the descriptor copies.
 void TerminalRenderer::close() {
   if (screen_ != nullptr) {
     set_term(screen_);
+    // Cells drawn over a program's screen may have hidden the cursor.
+    if (suspended_ && drawn_over_program_) send(capability("sgr0") + capability("cnorm"));
     if (!suspended_) {
       // Without an alternate screen the last picture would stay under the
       // shell's prompt; the terminal is left blank instead, as the program
-      // leaves its own screen.
-      const std::string blank = capability("rmcup").empty() ? capability("clear") : std::string();
+      // leaves its own screen. So is the normal screen that a program run
+      // has drawn on.
+      const std::string blank =
+          capability("rmcup").empty() || normal_screen_used_ ? capability("clear") : std::string();
       endwin();
       if (!blank.empty()) {
         std::fputs(blank.c_str(), output_);

@@ -43,6 +43,14 @@ class TerminalRenderer {
   void suspend();
   // Comes back from suspend and repaints the whole picture.
   void resume();
+  // For a program run: suspends, then shows the picture's rows down to the
+  // cursor's as plain text on a cleared normal screen, with the cursor
+  // after them, as the program's own screen begins.
+  void suspend_showing_picture();
+  // While suspended after a program run: draws only the cells that differ
+  // from the picture kept, straight onto what the program left on the
+  // normal screen.
+  void render_over_program(const CellGridView& view);
   // Ends ncurses for good; a later render does nothing.
   void close();
   void bell();
@@ -70,6 +78,8 @@ class TerminalRenderer {
   // Takes the terminal's size and sends the whole picture afresh.
   void repaint_whole();
   void place_cursor();
+  // Sends bytes straight to the terminal, past ncurses.
+  void send(const std::string& bytes);
   int colour_pair(int foreground, int background);
 
   int output_fd_;
@@ -81,6 +91,8 @@ class TerminalRenderer {
   SCREEN* screen_ = nullptr;
   bool closed_ = false;
   bool suspended_ = false;
+  bool drawn_over_program_ = false;  // cells sent past ncurses since the suspend
+  bool normal_screen_used_ = false;  // a program run has drawn on the normal screen
   bool unicode_ = true;
   int colours_ = 0;
   int lines_ = 0;

@@ -48,6 +48,7 @@ class TerminalFrontEnd : public FrontEnd {
   void bell() override;
   void release_terminal() override;
   void reclaim_terminal() override;
+  int pending_terminate_signal() override;
   void shutdown() override;
 
  private:
@@ -66,6 +67,10 @@ class TerminalFrontEnd : public FrontEnd {
   KeyDecoder decoder_;
   bool taken_ = false;     // the screen is the program's (raw mode)
   bool released_ = false;  // handed to a program run
+  // Back from a program run: the program's screen stays, drawn over, until
+  // the first key is read.
+  bool over_program_ = false;
+  bool key_after_program_ = false;
   bool shut_down_ = false;
   bool reset_registered_ = false;
   bool input_ended_ = false;

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "launcher/launcher_modules.h"
 #include "platform/memory.h"
 #include "platform/printer.h"
 #include "platform/runtime.h"
@@ -46,6 +47,7 @@ HeadlessFrontEnd& fresh_viewer(const std::vector<Byte>& book, const ViewerMachin
   throw_on_halt();
   front.on_script_exhausted = [] { throw ScriptExhausted{}; };
   reset_viewer_modules();
+  reset_launcher_modules();
   init_printer_module();
   if (!book.empty()) load_book_data(book.data());
   std::vector<std::string> words{"bookview"};
