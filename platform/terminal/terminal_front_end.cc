@@ -111,8 +111,9 @@ void TerminalFrontEnd::render(const ScreenView& view) {
   take_terminal();
   last_render_ = now();
   if (tty_take_resize()) renderer_.handle_resize();
-  renderer_.render({view.cells, view.rows, view.monochrome, view.blink, view.cursor_column, view.cursor_row,
-                    view.cursor_visible});
+  ScreenView shown = size_notice_.fit(view, terminal_size_of(options_.output_fd));
+  renderer_.render({shown.cells, shown.rows, shown.monochrome, shown.blink, shown.cursor_column, shown.cursor_row,
+                    shown.cursor_visible});
   if (!reset_registered_ && renderer_.started()) {
     tty_set_emergency_reset(renderer_.emergency_reset(), options_.output_fd);
     reset_registered_ = true;
