@@ -9,7 +9,6 @@
 #include "platform/console_runtime.h"
 #include "viewer/book/book_data.h"
 #include "viewer/screen.h"
-#include "viewer/section_menu.h"
 #include "viewer/viewer_state.h"
 
 namespace {
@@ -21,7 +20,7 @@ constexpr Integer SINGLE_FRAME = 1;
 // The box keeps its distance from the key-help bar while there is room above.
 int info_box_top(int rows) {
   if (rows < INFO_BOX_ROWS) return 0;
-  int missing = std::max(MENU_DESIGN_ROWS - rows, 0);
+  int missing = std::max(LAYOUT_ROWS - rows, 0);
   return std::max(INFO_BOX_TOP - missing, 1);
 }
 

@@ -263,7 +263,7 @@ MenuLayout menu_layout(Byte n, Byte w) {
 void fit_menu_to_screen(MenuLayout& layout, Byte band_rows, Byte rows) {
   const int first = layout.top_row + 1;
   const int last = layout.top_row + layout.column1_count;  // column 1 is the longest
-  const int missing = std::max(MENU_DESIGN_ROWS - rows, 0);
+  const int missing = std::max(LAYOUT_ROWS - rows, 0);
   const int below_band = std::max<int>(band_rows, 1) + 1;
   int shift = std::min(missing, std::max(first - below_band, 0));
   shift = std::max(shift, last - (rows - 1));

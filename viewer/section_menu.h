@@ -21,8 +21,6 @@ constexpr Byte MENU_BAND_GAP = 41;
 constexpr ByteSet MENU_END_KEYS{KEY_ENTER, KEY_ESCAPE, 'Q'};
 constexpr std::string_view MENU_HELP_LINE =
     " Select with arrow keys, Enter to accept, Esc to cancel, Q to quit ";
-// The titles stand where they do on a screen of this many rows.
-constexpr int MENU_DESIGN_ROWS = 25;
 // On a screen too short for every title: " The menu needs N rows: ... ".
 constexpr std::string_view MENU_NO_ROOM_START = " The menu needs ";
 constexpr std::string_view MENU_NO_ROOM_END = " rows: Esc for the text, Q to quit ";
