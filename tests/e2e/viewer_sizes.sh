@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # bookview on terminals of every size and on none: the section menu and the
-# Info box moved up on 24 and 10 rows, the menu and the box saying how many
+# Info box moved up on 24, 15 and 10 rows, the menu and the box saying how many
 # rows they need where they cannot stand; one text row paging to the book's
 # end on 3 rows; the notice of the size needed on 2 rows and on 60 columns,
 # and the screen back once the terminal is large enough; and the one-line
@@ -88,6 +88,21 @@ e2e_keys x
 e2e_expect_screen_within "the page after the Info box's message" "$(model_page 88)"
 e2e_keys q
 ends_with 0 "Q on 10 rows"
+
+# The guide's ten titles all stand on 15 rows, under the whole band; End
+# selects the last, which used to hide under the help line.
+e2e_start tmux-256color 15 "$BOOKVIEW"
+e2e_wait_for "Select with arrow keys"
+for title in "Welcome" "Moving through the book" "Packing a book with bookpack"; do
+  e2e_expect_contains "the guide's title \"$title\" on 15 rows" "$title"
+done
+e2e_expect_contains "the guide's headings on 15 rows" "Choose a section and press Enter"
+e2e_expect_eq "the last title on the row above the help line" 1 \
+  "$(e2e_row 14 | grep -c 'Packing a book with bookpack')"
+e2e_keys End Enter
+e2e_wait_for "§-Packing a book with bookpack"
+e2e_keys q
+ends_with 0 "Q in the guide on 15 rows"
 
 # The guide's menu of ten titles cannot stand on 10 rows: it says how many
 # rows it needs; Esc shows the text, Q quits from there.
