@@ -193,9 +193,10 @@ void draw_status_bars() {
   draw_position_fields();
 }
 
-// The percentage uses the runtime's reals and rounds halves up.
+// The percentage uses the runtime's reals and rounds halves up. With no
+// text rows the last line shown is the one above them.
 void draw_position_fields() {
-  Word last = static_cast<Word>(lines_above + screen_rows - 2);
+  Word last = static_cast<Word>(lines_above + std::max(screen_rows - 2, 0));
   if (last > line_count) last = line_count;
   // Multiplied before the division, so an exact half such as 23 of 40 lines
   // stays exact (57.5, not 57.4999...) and rounds up.
@@ -206,7 +207,8 @@ void draw_position_fields() {
   write_cells(POSITION_FIELD_COLUMN, screen_rows, bar_attr, fields);
 
   Byte titles = header_section_title_count();
-  if (titles == 0) return;
+  // On a screen of one row that row is the key-help bar's.
+  if (titles == 0 || screen_rows < 2) return;
   // A top line before the first section start shows title 1.
   int current = titles;
   for (int i = 1; i < titles; ++i) {

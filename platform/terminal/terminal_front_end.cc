@@ -102,8 +102,9 @@ void TerminalFrontEnd::render(const ScreenView& view) {
   if (shut_down_ || released_) return;
   take_terminal();
   last_render_ = now();
-  CellGridView grid{view.cells, view.rows, view.monochrome, view.blink, view.cursor_column, view.cursor_row,
-                    view.cursor_visible};
+  ScreenView shown = size_notice_.fit(view, terminal_size_of(options_.output_fd));
+  CellGridView grid{shown.cells,         shown.rows,         shown.monochrome,    shown.blink,
+                    shown.cursor_column, shown.cursor_row, shown.cursor_visible};
   if (over_program_ && !key_after_program_) {
     renderer_.render_over_program(grid);
     return;
