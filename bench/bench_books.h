@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console_modules.h"
 #include "console/cursor.h"
 #include "console/keyboard.h"
 #include "console/video.h"
@@ -45,10 +46,7 @@ inline void start_toolkit(Adapter adapter) {
   MachineProfile profile;
   profile.adapter = adapter;
   pc_reset(profile, std::make_unique<HeadlessFrontEnd>(profile.rows));
-  reset_video_module();
-  reset_cursor_module();
-  reset_window_module();
-  reset_keyboard_module();
+  reset_console_modules();
   init_console_module();
   init_video_module();
   init_window_module();

@@ -12,6 +12,7 @@
 #include "viewer/book/book_data.h"
 #include "viewer/colours.h"
 #include "viewer/find.h"
+#include "viewer/viewer_modules.h"
 #include "viewer/viewer_state.h"
 
 namespace {
@@ -22,9 +23,7 @@ bool set_up(Packing packing) {
   std::vector<Byte> data;
   if (!build_full_book(packing, data)) return false;
   start_toolkit(Adapter::vga);
-  reset_book_module();
-  reset_viewer_state();
-  reset_find_module();
+  reset_viewer_modules();
   load_book_data(data.data());
   attach_book();
   set_colour_scheme(0);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "console/console_modules.h"
 #include "console/video.h"
 #include "platform/machine.h"
 #include "platform/profile.h"
@@ -17,7 +18,7 @@ void start_machine(Adapter adapter) {
   MachineProfile profile;
   profile.adapter = adapter;
   pc_reset(profile, std::make_unique<HeadlessFrontEnd>(profile.rows));
-  reset_video_module();
+  reset_console_modules();
   init_video_module();
 }
 

@@ -11,6 +11,7 @@
 #include "viewer/book/book_data.h"
 #include "viewer/colours.h"
 #include "viewer/screen.h"
+#include "viewer/viewer_modules.h"
 #include "viewer/viewer_state.h"
 
 namespace {
@@ -31,8 +32,7 @@ bool set_up(Adapter adapter, Packing packing) {
   std::vector<Byte> data;
   if (!builder.build(data).empty()) return false;
   start_toolkit(adapter);
-  reset_book_module();
-  reset_viewer_state();
+  reset_viewer_modules();
   load_book_data(data.data());
   attach_book();
   set_colour_scheme(11);
@@ -63,8 +63,7 @@ void BM_draw_text_page(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    top_line = static_cast<Word>(top_line % 170 + 1);
-    lines_above = static_cast<Word>(top_line - 1);
+    set_top_line(static_cast<Word>(top_line % 170 + 1));
     draw_text_page();
   }
 }

@@ -7,7 +7,18 @@
 #include "platform/interrupts.h"
 #include "platform/memory.h"
 
-Byte cursor_start_line = 0;
+namespace {
+
+// The module's state before init_window_module.
+struct CursorState {
+  Byte cursor_start_line = 0;
+};
+
+CursorState state;
+
+}  // namespace
+
+Byte& cursor_start_line = state.cursor_start_line;
 
 namespace {
 
@@ -78,4 +89,4 @@ void cursor_off() { set_cursor_shape(HIDDEN_START_LINE, HIDDEN_END_LINE); }
 void init_cursor_shape() { cursor_start_line = monochrome_screen() ? 12 : 6; }
 
 // Back to the state before init_window_module.
-void reset_cursor_module() { cursor_start_line = 0; }
+void reset_cursor_module() { state = {}; }

@@ -7,7 +7,7 @@
 #include "platform/types.h"
 
 // First scan line of the normal cursor: 12 on a monochrome adapter, else 6.
-extern Byte cursor_start_line;
+extern Byte& cursor_start_line;
 
 // Cursor to column x, row y of the console window.
 void cursor_goto(Byte x, Byte y);

@@ -9,10 +9,25 @@
 #include "platform/interrupts.h"
 #include "platform/text_io.h"
 
-Byte extended_key = 0;
-bool edit_mono = false;
-bool insert_mode = true;
-ByteSet edit_char_set = ByteSet::range(32, 125);
+namespace {
+
+// The module's state and its start values: insert mode, the characters
+// blank through right brace taken as text.
+struct KeyboardState {
+  Byte extended_key = 0;
+  bool edit_mono = false;
+  bool insert_mode = true;
+  ByteSet edit_char_set = ByteSet::range(32, 125);
+};
+
+KeyboardState state;
+
+}  // namespace
+
+Byte& extended_key = state.extended_key;
+bool& edit_mono = state.edit_mono;
+bool& insert_mode = state.insert_mode;
+ByteSet& edit_char_set = state.edit_char_set;
 
 namespace {
 
@@ -260,9 +275,4 @@ void set_console_snow_check() {
 void init_keyboard_module() { detect_edit_mono(); }
 
 // Back to the start values of the module's variables.
-void reset_keyboard_module() {
-  extended_key = 0;
-  edit_mono = false;
-  insert_mode = true;
-  edit_char_set = ByteSet::range(32, 125);
-}
+void reset_keyboard_module() { state = {}; }

@@ -28,13 +28,13 @@ constexpr ByteSet EDIT_END_KEYS{KEY_ENTER, KEY_ESCAPE};
 constexpr ByteSet EDIT_END_SCANS{SCAN_UP, SCAN_DOWN};
 
 // 1 when the last key read_key returned was an extended key's scan code.
-extern Byte extended_key;
+extern Byte& extended_key;
 // The edit field's monochrome look: attribute 70h, cursor lines 12 to 13.
-extern bool edit_mono;
+extern bool& edit_mono;
 // Typed characters are inserted (true) or overwrite (false); kept between edits.
-extern bool insert_mode;
+extern bool& insert_mode;
 // The characters the editor takes as text: blank through right brace.
-extern ByteSet edit_char_set;
+extern ByteSet& edit_char_set;
 
 // The state of one running edit, shared by edit_line and its inner steps.
 struct LineEdit {

@@ -4,7 +4,18 @@
 
 #include "platform/ports.h"
 
-ExitProc timer_saved_exit_proc = nullptr;
+namespace {
+
+// The module's state before init_timer_module.
+struct TimerState {
+  ExitProc timer_saved_exit_proc = nullptr;
+};
+
+TimerState state;
+
+}  // namespace
+
+ExitProc& timer_saved_exit_proc = state.timer_saved_exit_proc;
 
 namespace {
 
@@ -47,4 +58,4 @@ void set_timer_rate_generator() { program_channel0(PIT_CHANNEL0_MODE2); }
 void restore_timer_square_wave() { program_channel0(PIT_CHANNEL0_MODE3); }
 
 // Back to the state before init_timer_module.
-void reset_timer_module() { timer_saved_exit_proc = nullptr; }
+void reset_timer_module() { state = {}; }

@@ -7,7 +7,7 @@
 #include "platform/runtime.h"
 
 // The exit procedure that headed the chain when the module started.
-extern ExitProc timer_saved_exit_proc;
+extern ExitProc& timer_saved_exit_proc;
 
 // Module start-up: links exit_timer_module into the exit chain, then mode 2.
 void init_timer_module();

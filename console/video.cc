@@ -8,10 +8,24 @@
 #include "platform/memory.h"
 #include "platform/ports.h"
 
-Word screen_segment = 0;
-Word target_segment = 0;
-Word target_offset = 0;
-Byte snow_check = 0;
+namespace {
+
+// The module's state before init_video_module finds the adapter.
+struct VideoModuleState {
+  Word screen_segment = 0;
+  Word target_segment = 0;
+  Word target_offset = 0;
+  Byte snow_check = 0;
+};
+
+VideoModuleState state;
+
+}  // namespace
+
+Word& screen_segment = state.screen_segment;
+Word& target_segment = state.target_segment;
+Word& target_offset = state.target_offset;
+Byte& snow_check = state.snow_check;
 
 namespace {
 
@@ -239,9 +253,4 @@ void draw_framed_area(Integer x1, Integer y1, Integer x2, Integer y2, Byte fg, B
 }
 
 // Back to the state before init_video_module.
-void reset_video_module() {
-  screen_segment = 0;
-  target_segment = 0;
-  target_offset = 0;
-  snow_check = 0;
-}
+void reset_video_module() { state = {}; }

@@ -29,12 +29,12 @@ constexpr std::array<FrameChars, 5> FRAME_STYLES{{
 }};
 
 // Segment of text video memory: B000h (monochrome) or B800h.
-extern Word screen_segment;
+extern Word& screen_segment;
 // Where every cell access goes: target_segment:target_offset is cell (1, 1).
-extern Word target_segment;
-extern Word target_offset;
+extern Word& target_segment;
+extern Word& target_offset;
 // 1: every video memory access waits for a retrace; 0: plain access.
-extern Byte snow_check;
+extern Byte& snow_check;
 
 // Module start-up: finds the adapter.
 void init_video_module();

@@ -8,16 +8,32 @@
 #include "platform/heap.h"
 #include "platform/memory.h"
 
-Byte window_depth = 0;
-std::array<FarPointer, MAX_SAVED_WINDOWS + 1> saved_windows{};
-Byte shadow_fg = 0;
-Byte shadow_bg = 0;
+namespace {
+
+// The module's state before init_window_module: no window open, no
+// shadow colours.
+struct WindowState {
+  Byte window_depth = 0;
+  std::array<FarPointer, MAX_SAVED_WINDOWS + 1> saved_windows{};
+  Byte shadow_fg = 0;
+  Byte shadow_bg = 0;
+  // Opens refused because the stack was full; their closes are refused
+  // too, so that every close still pairs with its own open.
+  Byte refused_windows = 0;
+};
+
+WindowState state;
+
+}  // namespace
+
+Byte& window_depth = state.window_depth;
+std::array<FarPointer, MAX_SAVED_WINDOWS + 1>& saved_windows = state.saved_windows;
+Byte& shadow_fg = state.shadow_fg;
+Byte& shadow_bg = state.shadow_bg;
 
 namespace {
 
-// Opens refused because the stack was full; their closes are refused too,
-// so that every close still pairs with its own open.
-Byte refused_windows = 0;
+Byte& refused_windows = state.refused_windows;
 
 constexpr Word CELL_BYTES = 2;
 
@@ -206,10 +222,4 @@ void init_window_module() {
 }
 
 // Back to the start state: no window open, no shadow colours.
-void reset_window_module() {
-  window_depth = 0;
-  saved_windows.fill(NIL_POINTER);
-  shadow_fg = 0;
-  shadow_bg = 0;
-  refused_windows = 0;
-}
+void reset_window_module() { state = {}; }

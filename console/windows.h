@@ -30,12 +30,12 @@ constexpr Word SAVED_WINDOW_CURSOR_END = 11;
 constexpr Word SAVED_WINDOW_SIZE = 12;
 
 // Number of open windows; the top one's record is saved_windows[window_depth].
-extern Byte window_depth;
+extern Byte& window_depth;
 // Entries 1 to MAX_SAVED_WINDOWS: the open windows from the bottom of the stack.
-extern std::array<FarPointer, MAX_SAVED_WINDOWS + 1> saved_windows;
+extern std::array<FarPointer, MAX_SAVED_WINDOWS + 1>& saved_windows;
 // Colours of shadow cells (set by init_window_module).
-extern Byte shadow_fg;
-extern Byte shadow_bg;
+extern Byte& shadow_fg;
+extern Byte& shadow_bg;
 
 // count 2-byte cells from video memory at source into memory at dest.
 void copy_words_from_screen(FarPointer source, FarPointer dest, Word count);

@@ -17,10 +17,28 @@
 #include "platform/runtime.h"
 #include "platform/video_bios.h"
 
-Byte console_attr = 0x07;
-Word console_window_min = 0;
-Word console_window_max = 0x184F;
-bool console_snow_check = false;
+namespace {
+
+// The console's state and its start values: attribute 07h, the window an
+// 80 x 25 screen (reset_console_runtime fits it to the BIOS's mode).
+struct ConsoleState {
+  Byte console_attr = 0x07;
+  Word console_window_min = 0;
+  Word console_window_max = 0x184F;
+  bool console_snow_check = false;
+  Byte normal_attr = 0x07;  // the attribute found at start-up
+  bool scan_pending = false;  // an extended key's scan code is still to come
+  Byte pending_scan = 0;
+};
+
+ConsoleState state;
+
+}  // namespace
+
+Byte& console_attr = state.console_attr;
+Word& console_window_min = state.console_window_min;
+Word& console_window_max = state.console_window_max;
+bool& console_snow_check = state.console_snow_check;
 
 namespace {
 
@@ -31,9 +49,9 @@ constexpr int KEY_WAIT_MS = 30;
 constexpr Word CTRL_BREAK_EXIT_CODE = 255;
 constexpr Byte BLANK = ' ';
 
-Byte normal_attr = 0x07;
-bool scan_pending = false;
-Byte pending_scan = 0;
+Byte& normal_attr = state.normal_attr;
+bool& scan_pending = state.scan_pending;
+Byte& pending_scan = state.pending_scan;
 
 Byte low(Word w) { return static_cast<Byte>(w); }
 Byte high(Word w) { return static_cast<Byte>(w >> 8); }
@@ -310,10 +328,6 @@ void console_write_char(Byte c) {
 }
 
 void reset_console_runtime() {
-  console_attr = 0x07;
-  normal_attr = 0x07;
-  console_snow_check = false;
-  scan_pending = false;
-  pending_scan = 0;
+  state = {};
   set_whole_screen_window();
 }

@@ -9,12 +9,12 @@
 #include "platform/types.h"
 
 // The attribute of console output and blanking.
-extern Byte console_attr;
+extern Byte& console_attr;
 // Corners of the console window, 0-based: low byte column, high byte row.
-extern Word console_window_min;
-extern Word console_window_max;
+extern Word& console_window_min;
+extern Word& console_window_max;
 // Console writes wait for retraces (colour adapter without EGA or VGA).
-extern bool console_snow_check;
+extern bool& console_snow_check;
 
 // Ignored when the corners are out of order or off the screen.
 void console_window(Byte x1, Byte y1, Byte x2, Byte y2);
@@ -50,4 +50,5 @@ void init_console_module();
 // the key routines: "^C" is echoed and the program ends with exit code 255.
 void console_write_char(Byte c);
 
+// Back to the start values; the window the whole screen of the BIOS's mode.
 void reset_console_runtime();

@@ -6,9 +6,17 @@
 
 namespace {
 
-bool interrupt_flag = true;
-InterruptFlagStats flag_stats;
-std::uint64_t accesses_in_stretch = 0;
+// Interrupts enabled, nothing counted.
+struct CpuState {
+  bool interrupt_flag = true;
+  InterruptFlagStats flag_stats;
+  std::uint64_t accesses_in_stretch = 0;
+};
+
+CpuState state;
+bool& interrupt_flag = state.interrupt_flag;
+InterruptFlagStats& flag_stats = state.flag_stats;
+std::uint64_t& accesses_in_stretch = state.accesses_in_stretch;
 
 }  // namespace
 
@@ -34,9 +42,5 @@ void note_video_access() {
       std::max(flag_stats.max_video_accesses_while_disabled, accesses_in_stretch);
 }
 
-// Interrupts enabled, nothing counted.
-void reset_cpu() {
-  interrupt_flag = true;
-  flag_stats = {};
-  accesses_in_stretch = 0;
-}
+// A fresh record.
+void reset_cpu() { state = {}; }

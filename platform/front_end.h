@@ -54,6 +54,9 @@ class FrontEnd {
   // Gives the terminal back in its normal mode (a program run) and takes it again.
   virtual void release_terminal() = 0;
   virtual void reclaim_terminal() = 0;
+  // The signal that asked the program to end while a started program has
+  // the terminal, left to be read as input later (0: none).
+  virtual int pending_terminate_signal() { return 0; }
   // Puts the terminal back as it was found; the last call before exit.
   virtual void shutdown() = 0;
 };

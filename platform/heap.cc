@@ -11,6 +11,7 @@
 
 #include "platform/image.h"
 #include "platform/memory.h"
+#include "platform/memory_blocks.h"
 #include "platform/runtime.h"
 
 FarPointer heap_org;
@@ -33,21 +34,9 @@ std::vector<FreeBlock> free_list;
 std::uint32_t linear(FarPointer p) { return p.linear().value; }
 constexpr std::uint32_t granules(Word size) { return (size + GRANULE - 1) / GRANULE * GRANULE; }
 
-// The memory control block of the program's block, and behind it, when
-// conventional memory goes on, the free block that DOS would keep there.
-void write_memory_control_blocks() {
-  Word end_segment = heap_end.segment;
-  bool memory_above = end_segment < CONVENTIONAL_MEMORY_END_SEGMENT;
-  FarPointer program_block{static_cast<Word>(PSP_SEGMENT - 1), 0};
-  write_byte(program_block, memory_above ? 'M' : 'Z');
-  write_word(program_block + 1, PSP_SEGMENT);
-  write_word(program_block + 3, static_cast<Word>(end_segment - PSP_SEGMENT));
-  if (!memory_above) return;
-  FarPointer free_block{end_segment, 0};
-  write_byte(free_block, 'Z');
-  write_word(free_block + 1, 0);
-  write_word(free_block + 3, static_cast<Word>(CONVENTIONAL_MEMORY_END_SEGMENT - end_segment - 1));
-}
+// The program's memory block ends at the heap's end; DOS keeps the
+// memory control blocks of it and of the free memory behind it.
+void write_memory_control_blocks() { reset_memory_blocks(heap_end.segment); }
 
 // Gives a free block back to the top of the heap when it reaches heap_ptr.
 void lower_heap_ptr() {

@@ -1,12 +1,16 @@
-// The software interrupt table and its call log, and the DOS handlers of
-// a fresh machine: INT 21h (no functions yet) and INT 28h, the idle call
-// that shows the screen and sleeps until something happens.
+// The software interrupt table and its call log, and the handlers of a
+// fresh machine: the video BIOS (INT 10h), the printer BIOS (INT 17h), DOS
+// (INT 21h, dos.cc) and INT 28h, the idle call that shows the screen and
+// sleeps until something happens.
 #include "platform/interrupts.h"
 
 #include <array>
 
 #include "platform/display.h"
+#include "platform/dos.h"
+#include "platform/front_end.h"
 #include "platform/keyboard.h"
+#include "platform/printer_bios.h"
 #include "platform/video_bios.h"
 
 namespace {
@@ -22,12 +26,6 @@ constexpr std::size_t INTERRUPT_LOG_LIMIT = 1u << 16;
 // a key, a signal or a resize, so this only bounds a wait nothing ends: a
 // reader away for a day costs one wake-up, not one every few milliseconds.
 constexpr int IDLE_WAIT_MS = 24 * 60 * 60 * 1000;
-
-// INT 21h: every function answers "invalid function" until DOS grows.
-void handle_dos_interrupt(CpuRegisters& regs) {
-  regs.ax = 1;
-  regs.flags |= FLAG_CARRY;
-}
 
 // INT 28h: the screen is brought up to date, then the machine sleeps until
 // a key, a signal or a resize comes, so a key loop costs no processor time.
@@ -60,6 +58,7 @@ void clear_interrupt_log() { call_log.clear(); }
 void reset_interrupts() {
   handlers.fill(nullptr);
   handlers[0x10] = handle_video_interrupt;
+  handlers[0x17] = handle_printer_interrupt;
   handlers[0x21] = handle_dos_interrupt;
   handlers[0x28] = handle_dos_idle;
   call_log.clear();

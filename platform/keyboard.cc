@@ -7,8 +7,15 @@
 
 namespace {
 
-std::deque<PcKey> buffer;
-bool break_pending = false;
+// An empty buffer, no break.
+struct KeyboardBufferState {
+  std::deque<PcKey> buffer;
+  bool break_pending = false;
+};
+
+KeyboardBufferState state;
+std::deque<PcKey>& buffer = state.buffer;
+bool& break_pending = state.break_pending;
 
 }  // namespace
 
@@ -51,8 +58,5 @@ bool ctrl_break_pending() { return break_pending; }
 
 void clear_ctrl_break() { break_pending = false; }
 
-// Empty buffer, no break.
-void reset_keyboard() {
-  buffer.clear();
-  break_pending = false;
-}
+// A fresh record.
+void reset_keyboard() { state = {}; }

@@ -26,14 +26,28 @@ struct RetraceModel {
   int position = 0;  // reads made in this cycle
 };
 
-RetraceModel retrace;
-RetraceStats stats;
-Byte mode_control = 0x29;
-PitChannel0 pit;
-bool pit_high_byte_next = false;
-Byte pit_low_byte = 0;
-std::map<Word, std::uint64_t> read_counts;
-std::vector<std::pair<Word, Byte>> write_log;
+// The devices as the BIOS leaves them: timer in square-wave mode with the
+// full count, 80-column colour text with blinking; nothing read or written.
+struct PortState {
+  RetraceModel retrace;
+  RetraceStats stats;
+  Byte mode_control = 0x29;
+  PitChannel0 pit;
+  bool pit_high_byte_next = false;  // the next reload byte is the high one
+  Byte pit_low_byte = 0;
+  std::map<Word, std::uint64_t> read_counts;
+  std::vector<std::pair<Word, Byte>> write_log;
+};
+
+PortState state;
+RetraceModel& retrace = state.retrace;
+RetraceStats& stats = state.stats;
+Byte& mode_control = state.mode_control;
+PitChannel0& pit = state.pit;
+bool& pit_high_byte_next = state.pit_high_byte_next;
+Byte& pit_low_byte = state.pit_low_byte;
+std::map<Word, std::uint64_t>& read_counts = state.read_counts;
+std::vector<std::pair<Word, Byte>>& write_log = state.write_log;
 
 // The status of this read; the model then moves on by one read.
 Byte read_cga_status() {
@@ -147,15 +161,5 @@ Byte cga_mode_control() { return mode_control; }
 
 PitChannel0 pit_channel0() { return pit; }
 
-// The devices as the BIOS leaves them: timer in square-wave mode with the
-// full count, 80-column colour text with blinking.
-void reset_ports() {
-  retrace = {};
-  stats = {};
-  mode_control = 0x29;
-  pit = {};
-  pit_high_byte_next = false;
-  pit_low_byte = 0;
-  read_counts.clear();
-  write_log.clear();
-}
+// A fresh record.
+void reset_ports() { state = {}; }

@@ -11,16 +11,34 @@
 #include "platform/image.h"
 #include "platform/memory.h"
 
-ExitProc exit_proc = nullptr;
-Word exit_code = 0;
+namespace {
+
+// The runtime's state and its start values: an empty chain, exit code 0,
+// no hook, no parameters.
+struct RuntimeState {
+  ExitProc exit_proc = nullptr;
+  Word exit_code = 0;
+  HaltHook halt_hook = nullptr;
+  bool runtime_error_pending = false;
+  std::string after_halt_text;
+  std::string program_name = "BOOKVIEW.EXE";
+  std::vector<std::string> parameters;
+};
+
+RuntimeState state;
+
+}  // namespace
+
+ExitProc& exit_proc = state.exit_proc;
+Word& exit_code = state.exit_code;
 
 namespace {
 
-HaltHook halt_hook = nullptr;
-bool runtime_error_pending = false;
-std::string after_halt_text;
-std::string program_name = "BOOKVIEW.EXE";
-std::vector<std::string> parameters;
+HaltHook& halt_hook = state.halt_hook;
+bool& runtime_error_pending = state.runtime_error_pending;
+std::string& after_halt_text = state.after_halt_text;
+std::string& program_name = state.program_name;
+std::vector<std::string>& parameters = state.parameters;
 
 // DOS keeps at most 126 characters of command tail.
 constexpr std::size_t COMMAND_TAIL_LIMIT = 126;
@@ -63,8 +81,6 @@ std::string join_parameters(const char* const* first, const char* const* last) {
 }
 
 }  // namespace
-
-void init_printer_module() {}
 
 Word param_count() { return static_cast<Word>(parameters.size()); }
 
@@ -118,13 +134,8 @@ void terminate_process(Word code) {
 
 void set_halt_hook(HaltHook hook) { halt_hook = hook; }
 
-// Empty chain, exit code 0, no hook, no parameters.
+// A fresh record; the PSP gets the empty command tail.
 void reset_runtime() {
-  exit_proc = nullptr;
-  exit_code = 0;
-  halt_hook = nullptr;
-  runtime_error_pending = false;
-  after_halt_text.clear();
-  program_name = "BOOKVIEW.EXE";
+  state = {};
   set_command_tail(std::string());
 }

@@ -11,13 +11,14 @@
 using ExitProc = void (*)();
 
 // Head of the exit-procedure chain.
-extern ExitProc exit_proc;
-extern Word exit_code;
+extern ExitProc& exit_proc;
+extern Word& exit_code;
 
 // Reads the machine profile, sets up the simulated PC with the terminal
 // front end and keeps the command line.
 void runtime_start(int argc, char** argv);
-// The printer text device; opened lazily, so nothing to do yet.
+// Opens the printer text device "LPT1" (printer.h); its target waits for
+// the first byte.
 void init_printer_module();
 
 Word param_count();

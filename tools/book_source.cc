@@ -5,7 +5,9 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <locale>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "platform/codepage/cp437.h"
@@ -122,13 +124,24 @@ std::string shown_safely(std::string_view text) {
   return shown;
 }
 
-// Turns the text of a line of the book (directive empty) or of a header
-// text (the directive's name) into code page 437 bytes. Marks, tabs, form
-// feeds and page marks belong to lines of the book only.
-bool decode_text(std::string_view in, std::string_view directive, std::string& out, std::string& error) {
+// The most source bytes one mark, escape or character takes, and what the
+// message for an unknown escape looks at past it.
+constexpr std::size_t LONGEST_TOKEN = 4;
+constexpr std::size_t TOKEN_LOOKAHEAD = LONGEST_TOKEN + 1;
+
+// Appends to out the code page 437 bytes of the text of a line of the book
+// (directive empty) or of a header text (the directive's name). Marks, tabs,
+// form feeds and page marks belong to lines of the book only. With used
+// given, the text goes on past in: decoding stops short of the last bytes,
+// where a mark, escape or character may be cut, and used tells how far it got.
+bool decode_text(std::string_view in, std::string_view directive, std::string& out, std::string& error,
+                 std::size_t* used = nullptr) {
   const bool book_line = directive.empty();
-  out.clear();
   for (std::size_t i = 0; i < in.size();) {
+    if (used != nullptr && i + TOKEN_LOOKAHEAD > in.size()) {
+      *used = i;
+      return true;
+    }
     const char c = in[i];
     if (book_line && c == '<') {
       bool matched = false;
@@ -229,6 +242,7 @@ bool decode_text(std::string_view in, std::string_view directive, std::string& o
     }
     out.push_back(static_cast<char>(b));
   }
+  if (used != nullptr) *used = in.size();
   return true;
 }
 
@@ -286,17 +300,20 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+// What a directive added to one of the book's lists.
+enum class Added { nothing, section, heading, info_line };
+
 // Reads one directive line (without its "@").
-void read_directive(std::string_view line, std::uint32_t at, BookBuilder& builder,
-                    std::vector<BookProblem>& problems) {
+Added read_directive(std::string_view line, std::uint32_t at, BookBuilder& builder,
+                     std::vector<BookProblem>& problems) {
   const std::size_t space = line.find_first_of(WORD_GAP);
   const std::string name(line.substr(0, space));
   const std::string_view value = trimmed(space == std::string_view::npos ? std::string_view() : line.substr(space));
   if (name.empty()) {
     problems.push_back({at, "a directive needs a name right after @ (@# starts a comment)"});
-    return;
+    return Added::nothing;
   }
-  if (name[0] == '#') return;  // a comment
+  if (name[0] == '#') return Added::nothing;  // a comment
 
   auto text_value = [&](std::string& out) {
     std::string error;
@@ -315,14 +332,21 @@ void read_directive(std::string_view line, std::uint32_t at, BookBuilder& builde
   if (name == "title") {
     if (text_value(text)) builder.set_title(text, at);
   } else if (name == "heading") {
-    if (text_value(text)) builder.add_menu_heading(text, at);
+    if (!text_value(text)) return Added::nothing;
+    builder.add_menu_heading(text, at);
+    return Added::heading;
   } else if (name == "info") {
-    if (text_value(text)) builder.add_info_line(text, at);
+    if (!text_value(text)) return Added::nothing;
+    builder.add_info_line(text, at);
+    return Added::info_line;
   } else if (name == "section") {
     if (value.empty())
       builder.start_untitled_section(at);
     else if (text_value(text))
       builder.start_section(text, at);
+    else
+      return Added::nothing;
+    return Added::section;
   } else if (name == "margin") {
     number_value(&BookBuilder::set_margin);
   } else if (name == "colours") {
@@ -346,31 +370,198 @@ void read_directive(std::string_view line, std::uint32_t at, BookBuilder& builde
   } else {
     problems.push_back({at, "unknown directive @" + shown_safely(name)});
   }
+  return Added::nothing;
 }
+
+// The byte order mark an editor may put before the first line.
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// More decoded bytes than this cannot make one line, even with every six
+// characters packed into one word code.
+constexpr std::size_t MAX_READ_LINE = MAX_STORED_LINE * WordTable::MAX_LENGTH;
+// Nor can the lines' bytes, each line counted with six more for its line
+// end, pass the seven blocks packed at six characters to a byte.
+constexpr std::size_t MAX_READ_TEXT = std::size_t{WordTable::MAX_LENGTH} * TEXT_BLOCK_COUNT * TEXT_BLOCK_SIZE;
+// No directive's text comes near this; a longer directive line is no source.
+constexpr std::size_t MAX_DIRECTIVE_LINE = MAX_STORED_LINE;
+// A file that is no source at all is not read to its end for more of them.
+constexpr std::size_t MAX_PROBLEMS_READ = 1000;
+// How much of a line is decoded at a time, so that its limit is seen early.
+constexpr std::size_t DECODE_SLICE = 4096;
+
+// What a book holds at most of each list a source adds to, as the limits
+// are named when a source passes them.
+struct ListLimit {
+  std::size_t limit;
+  const char* name;
+};
+
+// Commas between groups of three digits, whatever the host's locale.
+struct CommaGroups : std::numpunct<char> {
+  char do_thousands_sep() const override { return ','; }
+  std::string do_grouping() const override { return "\3"; }
+};
 
 }  // namespace
 
-// Line by line; a final line end adds no line.
-std::vector<BookProblem> read_book_source(std::string_view source, BookBuilder& builder) {
-  std::vector<BookProblem> problems;
-  if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3);
-  std::uint32_t at = 0;
-  while (!source.empty()) {
-    ++at;
-    const std::size_t end = source.find('\n');
-    std::string_view line = source.substr(0, end);
-    source = end == std::string_view::npos ? std::string_view() : source.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!line.empty() && line[0] == '@') {
-      read_directive(line.substr(1), at, builder, problems);
-      continue;
-    }
-    std::string bytes;
-    std::string error;
-    if (decode_text(line, {}, bytes, error))
-      builder.add_line(bytes, at);
-    else
-      problems.push_back({at, error});
+// Written through a stream that groups digits as the messages do.
+std::string grouped_number(std::size_t n) {
+  std::ostringstream text;
+  text.imbue(std::locale(std::locale::classic(), new CommaGroups));
+  text << n;
+  return text.str();
+}
+
+// Line by line; a line is decoded as it comes, and its bytes are let go
+// as soon as they are decoded.
+bool BookSourceReader::feed(std::string_view bytes) {
+  while (!bytes.empty() && !stopped_) {
+    const std::size_t end = bytes.find('\n');
+    take_line_bytes(bytes.substr(0, end));
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 1);
+    if (!stopped_) end_line();
   }
-  return problems;
+  return !stopped_;
+}
+
+// The last line needs no line end; a final line end adds no line.
+std::vector<BookProblem> BookSourceReader::finish() {
+  if (!stopped_ && !(kind_ == Kind::undecided && pending_.empty())) end_line();
+  return problems_;
+}
+
+// Few lines can fill a block (seven blocks hold the book), so a list will do.
+bool BookSourceReader::fills_a_block(std::uint32_t source_line) const {
+  return std::find(block_sized_lines_.begin(), block_sized_lines_.end(), source_line) != block_sized_lines_.end();
+}
+
+// Bytes of the current line, without its line end.
+void BookSourceReader::take_line_bytes(std::string_view bytes) {
+  while (!bytes.empty() && !stopped_) {
+    switch (kind_) {
+      case Kind::comment:
+      case Kind::skipped:
+        return;
+      case Kind::directive: {
+        pending_.append(bytes);
+        if (pending_.size() > MAX_DIRECTIVE_LINE + 1)  // a CR may follow
+          stop("the directive line is longer than " + grouped_number(MAX_DIRECTIVE_LINE) + " bytes");
+        return;
+      }
+      case Kind::book_line: {
+        const std::size_t taken = std::min(bytes.size(), DECODE_SLICE);
+        pending_.append(bytes.substr(0, taken));
+        bytes.remove_prefix(taken);
+        decode_pending(false);
+        break;
+      }
+      case Kind::undecided: {
+        // The line's first two bytes (after a byte order mark) tell what it is.
+        pending_.push_back(bytes.front());
+        bytes.remove_prefix(1);
+        if (first_line_ && pending_.size() <= BYTE_ORDER_MARK.size() &&
+            pending_ == BYTE_ORDER_MARK.substr(0, pending_.size())) {
+          if (pending_.size() == BYTE_ORDER_MARK.size()) {
+            pending_.clear();
+            first_line_ = false;
+          }
+          break;
+        }
+        first_line_ = false;
+        if (pending_[0] != '@')
+          kind_ = Kind::book_line;
+        else if (pending_.size() == 2)
+          kind_ = pending_[1] == '#' ? Kind::comment : Kind::directive;
+        break;
+      }
+    }
+  }
+}
+
+// Decodes what is pending of a book line; all of it when the line is whole.
+void BookSourceReader::decode_pending(bool whole) {
+  std::string error;
+  std::size_t used = 0;
+  if (!decode_text(pending_, {}, decoded_, error, whole ? nullptr : &used)) {
+    problems_.push_back({at_, error});
+    kind_ = Kind::skipped;
+    pending_.clear();
+    decoded_.clear();
+  } else {
+    pending_.erase(0, whole ? pending_.size() : used);
+  }
+  still_within_limits();
+}
+
+// Stops reading at a limit that no later text can mend.
+bool BookSourceReader::still_within_limits() {
+  static constexpr ListLimit LIMITS[] = {
+      {MAX_LINES, "lines"},
+      {MAX_SECTION_STARTS, "sections"},
+      {MAX_MENU_HEADINGS, "menu headings"},
+      {MAX_INFO_LINES, "info lines"},
+  };
+  const std::size_t counts[] = {lines_, sections_, headings_, info_lines_};
+  if (stopped_) return false;
+  if (decoded_.size() > MAX_READ_LINE) {
+    stop("the line is longer than a text block holds (" + grouped_number(MAX_STORED_LINE) + " bytes)");
+  } else if (text_read_ + decoded_.size() + WordTable::MAX_LENGTH > MAX_READ_TEXT) {
+    stop("the seven text blocks are full");
+  } else if (problems_.size() >= MAX_PROBLEMS_READ) {
+    stopped_ = true;
+  } else {
+    for (std::size_t k = 0; k < std::size(LIMITS); ++k) {
+      if (counts[k] > LIMITS[k].limit) {
+        // The same words as the builder's check, which never sees the rest.
+        stop("more than " + grouped_number(LIMITS[k].limit) + " " + LIMITS[k].name);
+        break;
+      }
+    }
+  }
+  return !stopped_;
+}
+
+// Reading ends here, with the reason at the line being read.
+void BookSourceReader::stop(std::string message) {
+  problems_.push_back({at_, std::move(message)});
+  stopped_ = true;
+}
+
+// A line is whole: it goes to the builder, and the next one begins.
+void BookSourceReader::end_line() {
+  if (kind_ == Kind::undecided) {
+    first_line_ = false;
+    kind_ = !pending_.empty() && pending_[0] == '@' ? Kind::directive : Kind::book_line;
+  }
+  if ((kind_ == Kind::book_line || kind_ == Kind::directive) && !pending_.empty() && pending_.back() == '\r')
+    pending_.pop_back();
+  if (kind_ == Kind::book_line) {
+    decode_pending(true);
+    if (stopped_) return;
+    if (kind_ == Kind::book_line) {
+      builder_.add_line(decoded_, at_);
+      ++lines_;
+      text_read_ += decoded_.size() + WordTable::MAX_LENGTH;
+      if (decoded_.size() == MAX_STORED_LINE) block_sized_lines_.push_back(at_);
+    }
+  } else if (kind_ == Kind::directive) {
+    switch (read_directive(std::string_view(pending_).substr(1), at_, builder_, problems_)) {
+      case Added::section: ++sections_; break;
+      case Added::heading: ++headings_; break;
+      case Added::info_line: ++info_lines_; break;
+      case Added::nothing: break;
+    }
+  }
+  kind_ = Kind::undecided;
+  pending_.clear();
+  decoded_.clear();
+  if (still_within_limits()) ++at_;
+}
+
+// One piece that is the whole source.
+std::vector<BookProblem> read_book_source(std::string_view source, BookBuilder& builder) {
+  BookSourceReader reader(builder);
+  reader.feed(source);
+  return reader.finish();
 }

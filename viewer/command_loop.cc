@@ -24,7 +24,18 @@
 #include "viewer/viewer_screen.h"
 #include "viewer/viewer_state.h"
 
-Byte command_key = 0;
+namespace {
+
+// The loop's state and its start value.
+struct CommandLoopState {
+  Byte command_key = 0;
+};
+
+CommandLoopState state;
+
+}  // namespace
+
+Byte& command_key = state.command_key;
 
 namespace {
 
@@ -121,17 +132,14 @@ void dispatch(const std::array<KeyCommand, N>& table, Byte code) {
   }
 }
 
-// The number of text rows and the page step: one less, so that the last
-// line of a page is the first of the next. A terminal of fewer than four
-// rows still pages forward, by one line, and never above line 1.
-int text_rows() { return screen_rows - 2; }
-int page_step() { return std::max(screen_rows - 3, 1); }
-
-// Moves the view; lines_above follows top_line.
-void set_top_line(int line) {
-  top_line = static_cast<Word>(line);
-  lines_above = static_cast<Word>(line - 1);
-}
+// The number of text rows (none on a screen of one or two rows, where
+// nothing moves) and the page step: one less, so that the last line of a
+// page is the first of the next. A single text row still pages forward, by
+// one line.
+int text_rows() { return std::max(screen_rows - 2, 0); }
+int page_step() { return std::max(text_rows() - 1, 1); }
+// Whether the book's last line is on a text row or above them.
+bool last_line_shown() { return lines_above + text_rows() >= line_count; }
 
 }  // namespace
 
@@ -162,17 +170,17 @@ void viewer_key_loop() {
 
 // The text rows move down one row and the new top line is drawn.
 void scroll_up_one() {
-  if (lines_above == 0) return;
+  if (lines_above == 0 || text_rows() == 0) return;
   scroll_text_window(true);
-  set_top_line(top_line - 1);
+  set_top_line(static_cast<Word>(top_line - 1));
   draw_line(top_line, 2);
 }
 
 // Only while the book's last line lies below the shown lines.
 void scroll_down_one() {
-  if (lines_above + text_rows() >= line_count) return;
+  if (text_rows() == 0 || last_line_shown()) return;
   scroll_text_window(false);
-  set_top_line(top_line + 1);
+  set_top_line(static_cast<Word>(top_line + 1));
   draw_line(static_cast<Word>(lines_above + text_rows()), static_cast<Byte>(screen_rows - 1));
 }
 
@@ -205,15 +213,15 @@ void shift_right_eight() {
 
 // A page on, unless the book's last line is already shown.
 void page_down() {
-  if (top_line + page_step() >= line_count) return;
-  set_top_line(top_line + page_step());
+  if (text_rows() == 0 || last_line_shown()) return;
+  set_top_line(static_cast<Word>(top_line + page_step()));
   draw_text_page();
 }
 
 // A page back, never above line 1.
 void page_up() {
-  if (lines_above == 0) return;
-  set_top_line(top_line < text_rows() ? 1 : top_line - page_step());
+  if (lines_above == 0 || text_rows() == 0) return;
+  set_top_line(static_cast<Word>(top_line < text_rows() ? 1 : top_line - page_step()));
   draw_text_page();
 }
 
@@ -225,8 +233,8 @@ void go_to_first_line() {
 
 // The book's last line on the last text row.
 void go_to_end() {
-  if (text_rows() >= line_count) return;
-  set_top_line(line_count - std::max(text_rows() - 1, 0));
+  if (text_rows() == 0 || text_rows() >= line_count) return;
+  set_top_line(static_cast<Word>(line_count - (text_rows() - 1)));
   draw_text_page();
 }
 
@@ -259,4 +267,5 @@ void quit_prompt() {
   draw_status_bars();
 }
 
-void reset_command_loop() { command_key = 0; }
+// A fresh record.
+void reset_command_loop() { state = {}; }

@@ -11,7 +11,7 @@ constexpr Byte HSCROLL_LIMIT = 185;
 constexpr Byte SHIFT_STEP = 8;
 
 // The key being dispatched, upper-cased, with F10 and Enter mapped.
-extern Byte command_key;
+extern Byte& command_key;
 
 // Reads and carries out keys until a plain Q.
 void viewer_key_loop();

@@ -117,19 +117,16 @@ void mark_hit(int pos, int hidden, Byte row) {
 // row (or on its own row near the start of the book), the found
 // characters are marked, and a Repeat goes on from the next line.
 void show_hit(Word n, int pos) {
-  static const String screen_only_prefix(SCREEN_ONLY_PREFIX);
-  int hidden = search_substring(screen_only_prefix, line_buffer) == 1 ? static_cast<int>(SCREEN_ONLY_PREFIX.size()) : 0;
-  hidden += exec_tag_end(line_buffer);
+  const int hidden = static_cast<int>(hidden_prefix_length(line_buffer.view()));
   next_search_line = static_cast<Word>(n + 1);
   const int target = hit_row();
   int row = n + 1;
   if (n >= target - 1) {
-    top_line = static_cast<Word>(n - (target - 2));
+    set_top_line(static_cast<Word>(n - (target - 2)));
     row = target;
   } else {
-    top_line = 1;
+    set_top_line(1);
   }
-  lines_above = static_cast<Word>(top_line - 1);
   search_line = static_cast<Word>(row);
   draw_text_page();
   // A screen without text rows has nowhere to show the mark.

@@ -11,10 +11,10 @@
 #include "console/text_helpers.h"
 #include "console/video.h"
 #include "platform/console_runtime.h"
-#include "platform/memory.h"
 #include "platform/numbers.h"
 #include "viewer/book/book_data.h"
 #include "viewer/book/book_format.h"
+#include "viewer/book/line_walker.h"
 #include "viewer/viewer_state.h"
 
 namespace {
@@ -39,46 +39,27 @@ void write_blanks(int x, Byte row, Byte attribute, int count) {
   write_cells(static_cast<Byte>(x), row, attribute, fill_text(BLANK, static_cast<Byte>(count)));
 }
 
-// One byte or one word code of a line, as the walk meets it.
-struct LineWalk {
-  FarPointer p;
-  bool words = false;  // word codes are honoured: a packed book, a line not raw
-
-  Byte byte() const { return read_byte(p); }
-  bool at_end() const { return byte() == LINE_END; }
-  bool is_word(Byte b) const { return words && word_code_set.contains(b); }
-  // Columns the item at p takes on the screen.
-  int item_width() const {
-    Byte b = byte();
-    if (b == TAB_CHAR) return TAB_WIDTH;
-    if (is_word(b)) return word_table_entry(b - WORD_CODE_FIRST).length();
-    if (control_byte_set.contains(b) || b == PAGE_MARK) return 0;
-    return 1;
+// Columns the item at the walk's position takes on the screen.
+int item_width(const BookLineWalker& walk) {
+  switch (walk.item()) {
+    case LineItem::tab:
+      return TAB_WIDTH;
+    case LineItem::word_code:
+      return word_table_entry(walk.byte() - WORD_CODE_FIRST).length();
+    case LineItem::control:
+    case LineItem::page_mark:
+      return 0;
+    default:
+      return 1;
   }
-  // Whether the bytes from p spell prefix; stops at the first difference.
-  bool starts_with(std::string_view prefix) const {
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-      if (read_byte(p + static_cast<std::uint32_t>(i)) != static_cast<Byte>(prefix[i])) return false;
-    return true;
-  }
-  void next() { p += 1; }
-};
+}
 
 // The line's walk from its first shown byte: the raw mark and the prefix
-// ("-C-", or a program tag up to its "]") are passed over.
-LineWalk begin_line_walk(Word n) {
-  LineWalk walk{line_start(n)};
-  raw_line = header_packed() && walk.byte() == RAW_LINE_MARK;
-  if (raw_line) walk.next();
-  walk.words = header_packed() && !raw_line;
-  if (walk.starts_with(SCREEN_ONLY_PREFIX)) {
-    walk.p += static_cast<std::uint32_t>(SCREEN_ONLY_PREFIX.size());
-  } else if (walk.starts_with(EXEC_TAG_PREFIX)) {
-    walk.p += static_cast<std::uint32_t>(EXEC_TAG_PREFIX.size());
-    // A tag without its "]" runs to the line end.
-    while (!walk.at_end() && walk.byte() != EXEC_TAG_CLOSE) walk.next();
-    if (!walk.at_end()) walk.next();
-  }
+// ("-C-", or a program tag up to its "]") are passed over; a tag without
+// its "]" runs to the line end.
+BookLineWalker begin_line_walk(Word n) {
+  BookLineWalker walk = walk_book_line(n);
+  walk.skip_hidden_prefix();
   return walk;
 }
 
@@ -99,7 +80,7 @@ void draw_line(Word n, Byte row) {
     write_blanks(1, row, text_attr, SCREEN_COLUMNS);
     return;
   }
-  LineWalk walk = begin_line_walk(n);
+  BookLineWalker walk = begin_line_walk(n);
   const int h = horizontal_offset;
   int col = 0;
   bool shifted_past_end = false;
@@ -109,8 +90,8 @@ void draw_line(Word n, Byte row) {
     // begins left of the shift stays on.
     int sum = header_margin();
     while (!walk.at_end() && sum <= h) {
-      if (control_byte_set.contains(walk.byte())) switch_draw_attr(walk.byte());
-      sum += walk.item_width();
+      if (walk.item() == LineItem::control) switch_draw_attr(walk.byte());
+      sum += item_width(walk);
       walk.next();
     }
     if (walk.at_end()) {
@@ -127,13 +108,14 @@ void draw_line(Word n, Byte row) {
     write_cells(1, row, text_attr, margin_text);
     if (h == 0) col = header_margin() + 1;
     while (!walk.at_end()) {
-      Byte b = walk.byte();
-      if (control_byte_set.contains(b)) {
+      const Byte b = walk.byte();
+      const LineItem item = walk.item();
+      if (item == LineItem::control) {
         switch_draw_attr(b);
-      } else if (b == TAB_CHAR) {
+      } else if (item == LineItem::tab) {
         if (col <= SCREEN_COLUMNS) write_blanks(col, row, draw_attr, std::min(col + 7, SCREEN_COLUMNS) - col + 1);
         col += TAB_WIDTH;
-      } else if (walk.is_word(b)) {
+      } else if (item == LineItem::word_code) {
         ShortString<WordTable::MAX_LENGTH> word = word_table_entry(b - WORD_CODE_FIRST);
         const int length = word.length();
         if (col + length - 1 <= SCREEN_COLUMNS) {
@@ -154,8 +136,8 @@ void draw_line(Word n, Byte row) {
       } else if (col > SCREEN_COLUMNS) {
         walk.next();
         break;
-      } else if (b != PAGE_MARK) {
-        write_cells(static_cast<Byte>(col), row, draw_attr, char_to_string(b == FORM_FEED ? BLANK : b));
+      } else if (item != LineItem::page_mark) {
+        write_cells(static_cast<Byte>(col), row, draw_attr, char_to_string(item == LineItem::form_feed ? BLANK : b));
         ++col;
       }
       walk.next();
@@ -211,9 +193,10 @@ void draw_status_bars() {
   draw_position_fields();
 }
 
-// The percentage uses the runtime's reals and rounds halves up.
+// The percentage uses the runtime's reals and rounds halves up. With no
+// text rows the last line shown is the one above them.
 void draw_position_fields() {
-  Word last = static_cast<Word>(lines_above + screen_rows - 2);
+  Word last = static_cast<Word>(lines_above + std::max(screen_rows - 2, 0));
   if (last > line_count) last = line_count;
   // Multiplied before the division, so an exact half such as 23 of 40 lines
   // stays exact (57.5, not 57.4999...) and rounds up.
@@ -224,7 +207,8 @@ void draw_position_fields() {
   write_cells(POSITION_FIELD_COLUMN, screen_rows, bar_attr, fields);
 
   Byte titles = header_section_title_count();
-  if (titles == 0) return;
+  // On a screen of one row that row is the key-help bar's.
+  if (titles == 0 || screen_rows < 2) return;
   // A top line before the first section start shows title 1.
   int current = titles;
   for (int i = 1; i < titles; ++i) {

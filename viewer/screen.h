@@ -23,6 +23,9 @@ constexpr Byte SECTION_FIELD_LEFT = 23;
 constexpr Byte SECTION_FIELD_RIGHT = 64;
 // The line number and percentage start in this column of the key-help bar.
 constexpr Byte POSITION_FIELD_COLUMN = 4;
+// The section menu and the Info box are laid out for a screen of this many
+// rows; on fewer they move up by the rows missing.
+constexpr int LAYOUT_ROWS = 25;
 
 // Draws line n (1 or more) over columns 1..80 of the row.
 void draw_line(Word n, Byte row);

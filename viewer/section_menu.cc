@@ -12,6 +12,7 @@
 #include "console/video.h"
 #include "console/windows.h"
 #include "platform/console_runtime.h"
+#include "platform/numbers.h"
 #include "platform/runtime.h"
 #include "viewer/book/book_data.h"
 #include "viewer/book/book_format.h"
@@ -105,17 +106,37 @@ ShortString<19> band_right() {
 // One band row: both ends round 41 copies of middle.
 String band_row(Byte middle) { return band_left() + fill_text(middle, MENU_BAND_GAP) + band_right(); }
 
-// The heading band over the frame's top rows; none without headings.
-void draw_heading_band(const MenuColours& colours) {
+// The rows of the heading band on a 25-row screen: its edges round the
+// headings; none without headings.
+Byte band_rows_of_header() {
   Byte headings = header_menu_heading_count();
-  if (headings == 0) return;
+  return headings == 0 ? Byte{0} : static_cast<Byte>(headings + 2);
+}
+
+// The heading band's first rows over the frame's top rows; none without headings.
+void draw_heading_band(const MenuColours& colours, Byte rows_shown) {
+  Byte headings = header_menu_heading_count();
+  if (headings == 0 || rows_shown == 0) return;
   Byte attribute = make_attribute(colours.band_colour, colours.menu_bg);
   write_cells(1, 1, attribute, band_row(UPPER_HALF_BLOCK));
-  for (int k = 1; k <= headings; ++k) {
+  for (int k = 1; k <= headings && k + 1 <= rows_shown; ++k) {
     write_cells(1, static_cast<Byte>(k + 1), attribute, band_row(' '));
     write_coloured_centred(1, 80, static_cast<Byte>(k + 1), YELLOW, colours.menu_bg, header_menu_heading(k));
   }
-  write_cells(1, static_cast<Byte>(headings + 2), attribute, band_row(LOWER_HALF_BLOCK));
+  if (headings + 2 <= rows_shown)
+    write_cells(1, static_cast<Byte>(headings + 2), attribute, band_row(LOWER_HALF_BLOCK));
+}
+
+// The menu that cannot show its titles: the rows it needs on the last row,
+// until Esc (back to the text) or Q; leaves answer_key.
+void run_menu_without_room(const MenuColours& colours, Byte rows_needed) {
+  console_attr = make_attribute(colours.menu_fg, colours.menu_bg);
+  String message(MENU_NO_ROOM_START);
+  message.append(integer_to_text(rows_needed, 0)).append(MENU_NO_ROOM_END);
+  write_centred(1, 80, screen_rows, console_attr, message);
+  do {
+    answer_key = upper_case_char(read_key());
+  } while (extended_key != 0 || (answer_key != KEY_ESCAPE && answer_key != 'Q'));
 }
 
 // The selected title, as the header holds it, in attribute: plain or highlighted.
@@ -134,6 +155,17 @@ void cut_titles_for_three_columns(Byte n) {
   menu_entry_width = MENU_TITLE_MAX_3COL;
 }
 
+// The end of the menu by answer_key: Q ends the program, Esc and Enter
+// leave prompt_exit_key.
+void end_section_menu() {
+  if (answer_key == 'Q') {
+    leave_viewer_screen();
+    halt_program(0);
+  }
+  prompt_exit_key = answer_key == KEY_ESCAPE ? KEY_ESCAPE : 0;
+  cursor_off();
+}
+
 // Lays out, draws and runs one opening of the menu; leaves menu_selection
 // and prompt_exit_key, or ends the program on Q.
 void run_section_menu(const MenuColours& colours) {
@@ -144,8 +176,15 @@ void run_section_menu(const MenuColours& colours) {
     layout = menu_layout(n, menu_entry_width);
   }
 
+  fit_menu_to_screen(layout, band_rows_of_header(), screen_rows);
+
   draw_frame(1, 1, 80, screen_rows, colours.menu_fg, colours.menu_bg, SINGLE_FRAME);
-  draw_heading_band(colours);
+  if (layout.rows_needed != 0) {
+    run_menu_without_room(colours, layout.rows_needed);
+    end_section_menu();
+    return;
+  }
+  draw_heading_band(colours, layout.band_rows);
   Byte plain_attr = make_attribute(colours.menu_fg, colours.menu_bg);
   Byte selected = menu_selection;
   for (menu_selection = 1; menu_selection <= n; ++menu_selection) draw_menu_entry(layout, plain_attr);
@@ -173,12 +212,7 @@ void run_section_menu(const MenuColours& colours) {
     draw_menu_entry(layout, colours.menu_selected_attr);
     if (extended_key == 0 && MENU_END_KEYS.contains(answer_key)) break;
   }
-  if (answer_key == 'Q') {
-    leave_viewer_screen();
-    halt_program(0);
-  }
-  prompt_exit_key = answer_key == KEY_ESCAPE ? KEY_ESCAPE : 0;
-  cursor_off();
+  end_section_menu();
 }
 
 }  // namespace
@@ -222,6 +256,26 @@ MenuLayout menu_layout(Byte n, Byte w) {
     layout.top_row = static_cast<Byte>(14 - c1 / 2);
   }
   return layout;
+}
+
+// Moved by the rows missing below 25, bounded by the band's bottom; then as
+// far as the last title needs, up to row 2, the band giving up its rows.
+void fit_menu_to_screen(MenuLayout& layout, Byte band_rows, Byte rows) {
+  const int first = layout.top_row + 1;
+  const int last = layout.top_row + layout.column1_count;  // column 1 is the longest
+  const int missing = std::max(LAYOUT_ROWS - rows, 0);
+  const int below_band = std::max<int>(band_rows, 1) + 1;
+  int shift = std::min(missing, std::max(first - below_band, 0));
+  shift = std::max(shift, last - (rows - 1));
+  layout.band_rows = band_rows;
+  layout.rows_needed = 0;
+  if (shift > first - 2) {
+    // Row 1 is the frame's or band's edge and the last row the help line's.
+    layout.rows_needed = static_cast<Byte>(layout.column1_count + 2);
+    return;
+  }
+  layout.top_row = static_cast<Byte>(layout.top_row - shift);
+  layout.band_rows = static_cast<Byte>(std::min(int{band_rows}, first - shift - 1));
 }
 
 // The start column of title k's column.
@@ -276,8 +330,7 @@ void section_menu() {
   fill_screen_area(1, 1, 80, screen_rows, colours.menu_fg, colours.menu_bg, ' ');
   run_section_menu(colours);
   if (prompt_exit_key != KEY_ESCAPE) {
-    top_line = header_section_start(menu_selection);
-    lines_above = static_cast<Word>(top_line - 1);
+    set_top_line(header_section_start(menu_selection));
   }
   draw_status_bars();
   draw_text_page();

@@ -21,6 +21,9 @@ constexpr Byte MENU_BAND_GAP = 41;
 constexpr ByteSet MENU_END_KEYS{KEY_ENTER, KEY_ESCAPE, 'Q'};
 constexpr std::string_view MENU_HELP_LINE =
     " Select with arrow keys, Enter to accept, Esc to cancel, Q to quit ";
+// On a screen too short for every title: " The menu needs N rows: ... ".
+constexpr std::string_view MENU_NO_ROOM_START = " The menu needs ";
+constexpr std::string_view MENU_NO_ROOM_END = " rows: Esc for the text, Q to quit ";
 
 // The colours of one opening of the menu.
 struct MenuColours {
@@ -37,6 +40,8 @@ struct MenuLayout {
   Byte column2_last = 0;   // e2: the last title of column 2 of three columns
   std::array<Byte, 3> column_x{};  // first screen column of the titles of each column
   Byte top_row = 0;        // the j-th title of a column stands on top_row + j
+  Byte band_rows = 0;      // rows of the heading band shown from row 1 (0: none)
+  Byte rows_needed = 0;    // 0 when every title is on the screen, else the rows it takes
 };
 
 // The menu's colours for the display and the header's menu_style (a style
@@ -44,6 +49,12 @@ struct MenuLayout {
 MenuColours choose_menu_colours();
 // The layout for n titles (1..56) of width w.
 MenuLayout menu_layout(Byte n, Byte w);
+// The layout of a 25-row screen fitted to one of rows rows, under a band of
+// band_rows rows: on fewer rows the titles move up by the rows missing, as
+// far as the band's bottom, and into the band's rows where they must (the
+// band keeps the rows above the first title); where they cannot all stand
+// between row 2 and the last row, rows_needed says how many rows it takes.
+void fit_menu_to_screen(MenuLayout& layout, Byte band_rows, Byte rows);
 // Screen column and row of title k.
 Byte menu_entry_column(const MenuLayout& layout, Byte k);
 Byte menu_entry_row(const MenuLayout& layout, Byte k);

@@ -47,8 +47,7 @@ void init_viewer() {
   }
   fill_screen_area(1, 1, 80, screen_rows, 7, 0, ' ');
   cursor_off();
-  top_line = 1;
-  lines_above = 0;
+  set_top_line(1);
   menu_selection = 1;
   margin_text = fill_text(' ', std::min(header_margin(), MARGIN_TEXT_LENGTH));
   pad_menu_entries();

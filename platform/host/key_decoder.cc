@@ -349,9 +349,13 @@ KeyDecoder::Outcome KeyDecoder::decode_escape(std::string_view bytes, bool timed
     if (bytes.size() == 2) {
       return timed_out ? Outcome{Step::emit, 2, alt_key_for(second)} : Outcome{Step::wait};
     }
-    if (second == '[' && bytes[2] == '[') {  // the linux console's ESC [ [ X
-      if (bytes.size() >= 4) return {Step::skip, 4};
-      return timed_out ? Outcome{Step::skip, 3} : Outcome{Step::wait};
+    if (second == '[' && bytes[2] == '[') {
+      // The linux console's F-keys are ESC [ [ and one final byte. Any
+      // other byte after ESC [ [ (a control byte, Esc, a digit) is a key of
+      // its own: only the three bytes are dropped.
+      if (bytes.size() == 3) return timed_out ? Outcome{Step::skip, 3} : Outcome{Step::wait};
+      auto fourth = static_cast<std::uint8_t>(bytes[3]);
+      return {Step::skip, fourth >= 0x40 && fourth <= 0x7E ? std::size_t{4} : std::size_t{3}};
     }
     for (std::size_t i = 2; i < bytes.size(); ++i) {
       auto c = static_cast<std::uint8_t>(bytes[i]);

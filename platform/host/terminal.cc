@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "platform/codepage/cp437.h"
+#include "platform/host/tty.h"
 
 // term.h names every capability as a macro; these clash with names here.
 #undef bell
@@ -51,17 +52,6 @@ std::string* tputs_sink = nullptr;
 int put_byte(int byte) {
   tputs_sink->push_back(static_cast<char>(byte));
   return byte;
-}
-
-// Writes the whole buffer, retrying after interruptions.
-void write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    done += static_cast<std::size_t>(written);
-  }
 }
 
 // The start of a Select Graphic Rendition sequence (ESC [ digits and ; m)
@@ -554,7 +544,7 @@ void TerminalRenderer::show_cursor() {
 // Sends the bytes gathered.
 void TerminalRenderer::flush() {
   if (out_.empty()) return;
-  write_all(output_fd_, out_);
+  tty_write_all(output_fd_, out_.data(), out_.size());
   out_.clear();
 }
 
@@ -595,16 +585,89 @@ void TerminalRenderer::suspend() {
 void TerminalRenderer::resume() {
   if (terminal_ == nullptr || !suspended_) return;
   suspended_ = false;
+  drawn_over_program_ = false;
   set_curterm(terminal_);
   take_terminal_size();
   out_ += expand(caps_.smcup);
   repaint_whole();
 }
 
+// Plain text, as a PC's screen holds it when a program starts: the rows
+// down to the cursor's, their trailing blanks left off.
+void TerminalRenderer::suspend_showing_picture() {
+  if (terminal_ == nullptr || suspended_) return;
+  suspend();
+  normal_screen_used_ = true;
+  out_ += expand(caps_.sgr0) + expand(caps_.clear);
+  int shown_rows = std::min({cursor_row_ + 1, rows_, lines_});
+  for (int row = 0; row < shown_rows; ++row) {
+    const std::uint8_t* cells = &cells_[static_cast<std::size_t>(row) * COLUMNS * 2];
+    int length = COLUMNS;
+    while (length > 0 && cells[(length - 1) * 2] == ' ') --length;
+    for (int column = 0; column < std::min(length, columns_); ++column) out_ += glyph(cells[column * 2]);
+    if (row + 1 < shown_rows) out_ += "\r\n";
+  }
+  if (cursor_row_ >= 0 && cursor_row_ < lines_ && cursor_column_ < columns_) {
+    out_ += expand(caps_.cup, cursor_row_, std::max(cursor_column_, 0));
+  }
+  flush();
+}
+
+// Each changed cell by the renderer's own moves and attributes, from a
+// terminal state that is not known, and the attributes plain after them.
+void TerminalRenderer::render_over_program(const CellGridView& view) {
+  if (terminal_ == nullptr || !suspended_ || view.cells == nullptr || view.rows <= 0) return;
+  set_curterm(terminal_);
+  std::size_t cell_bytes = static_cast<std::size_t>(view.rows) * COLUMNS * 2;
+  if (cells_.size() != cell_bytes || rows_ != view.rows) cells_.assign(cell_bytes, 0);
+  rows_ = view.rows;
+  monochrome_ = view.monochrome;
+  blink_ = view.blink;
+  int shown_rows = std::min(rows_, lines_);
+  int shown_columns = std::min(COLUMNS, columns_);
+  // The cells drawn here are all that is known of the program's screen.
+  forget_terminal_state();
+  bool changed = false;
+  for (int row = 0; row < shown_rows; ++row) {
+    for (int column = 0; column < shown_columns; ++column) {
+      std::size_t at = (static_cast<std::size_t>(row) * COLUMNS + static_cast<std::size_t>(column)) * 2;
+      if (cells_[at] == view.cells[at] && cells_[at + 1] == view.cells[at + 1]) continue;
+      write_cell(row, column, cell_of(view.cells[at], view.cells[at + 1]), shown_columns);
+      changed = true;
+    }
+  }
+  std::memcpy(cells_.data(), view.cells, cell_bytes);
+  bool cursor_changed = cursor_column_ != view.cursor_column || cursor_row_ != view.cursor_row ||
+                        cursor_visible_ != view.cursor_visible;
+  cursor_column_ = view.cursor_column;
+  cursor_row_ = view.cursor_row;
+  cursor_visible_ = view.cursor_visible;
+  if (!changed && !cursor_changed) return;
+  if (changed) set_style(TerminalStyle{});
+  show_cursor();
+  drawn_over_program_ = true;
+  flush();
+}
+
 // Leaves the screen if it is taken, then drops the terminal entry.
 void TerminalRenderer::close() {
   if (terminal_ != nullptr) {
-    if (!suspended_) leave_screen();
+    set_curterm(terminal_);
+    // Cells drawn over a program's screen may have hidden the cursor.
+    if (suspended_ && drawn_over_program_) {
+      out_ += expand(caps_.sgr0) + expand(caps_.cnorm);
+      flush();
+    }
+    if (!suspended_) {
+      leave_screen();
+      // The normal screen a program run drew on is left blank too, as the
+      // program leaves its own screen (the leaving bytes clear it already
+      // where there is no alternate screen).
+      if (normal_screen_used_ && !caps_.rmcup.empty()) {
+        out_ += expand(caps_.clear);
+        flush();
+      }
+    }
     TERMINAL* mine = terminal_;
     terminal_ = nullptr;
     // Another renderer's entry may be the current one.

@@ -49,6 +49,14 @@ class TerminalRenderer {
   void suspend();
   // Comes back from suspend and repaints the whole picture.
   void resume();
+  // For a program run: suspends, then shows the picture's rows down to the
+  // cursor's as plain text on a cleared normal screen, with the cursor
+  // after them, as the program's own screen begins.
+  void suspend_showing_picture();
+  // While suspended after a program run: draws only the cells that differ
+  // from the picture kept, straight onto what the program left on the
+  // normal screen, and leaves the attributes plain.
+  void render_over_program(const CellGridView& view);
   // Leaves the terminal for good; a later render does nothing.
   void close();
   void bell();
@@ -115,6 +123,8 @@ class TerminalRenderer {
   term* terminal_ = nullptr;
   bool closed_ = false;
   bool suspended_ = false;
+  bool drawn_over_program_ = false;  // cells drawn on the normal screen since the suspend
+  bool normal_screen_used_ = false;  // a program run has drawn on the normal screen
   bool unicode_ = true;
   int colours_ = 0;
   int lines_ = 0;

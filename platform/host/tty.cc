@@ -36,17 +36,6 @@ bool handlers_installed = false;
 constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,    SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2,
                                  SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR};
 
-// Writes the whole buffer, retrying after interruptions.
-void write_all(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    ssize_t written = write(fd, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
-}
-
 // Wakes the input wait; the pipe is non-blocking, a full pipe already wakes it.
 void wake() {
   if (wake_pipe[1] < 0) return;
@@ -58,7 +47,7 @@ void wake() {
 void emergency_restore() {
   if (!tty.raw) return;
   if (tty.reset_length > 0 && tty.reset_fd >= 0) {
-    write_all(tty.reset_fd, tty.reset_bytes, static_cast<std::size_t>(tty.reset_length));
+    tty_write_all(tty.reset_fd, tty.reset_bytes, static_cast<std::size_t>(tty.reset_length));
   }
   tcsetattr(tty.fd, TCSANOW, &tty.original);
   tty.raw = 0;
@@ -132,6 +121,17 @@ void ensure_wake_pipe() {
 }
 
 }  // namespace
+
+// Writes the whole buffer, retrying after interruptions.
+void tty_write_all(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    ssize_t written = write(fd, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
 
 // Raw mode from the settings saved for this descriptor.
 bool tty_enter_raw(int fd) {
@@ -224,6 +224,8 @@ int tty_take_terminate_signal() {
   tty.terminate_signal = 0;
   return signal_number;
 }
+
+int tty_terminate_signal_pending() { return tty.terminate_signal; }
 
 // Reads and clears the resize note.
 bool tty_take_resize() {

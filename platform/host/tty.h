@@ -6,6 +6,7 @@
 // to whoever handled it before (a sanitizer) or end the process.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // Saves fd's settings the first time (later calls keep that first save)
@@ -41,8 +42,14 @@ int tty_wake_fd();
 void tty_drain_wake();
 // The signal that asked the program to end (0: none); cleared by reading.
 int tty_take_terminate_signal();
+// The same, left recorded.
+int tty_terminate_signal_pending();
 // Whether the terminal was resized since the last call.
 bool tty_take_resize();
+
+// Writes all the bytes to fd, again after interruptions, until an error;
+// safe in a signal handler.
+void tty_write_all(int fd, const char* bytes, std::size_t length);
 
 // Forgets the saved settings and recorded signals (tests).
 void reset_tty();

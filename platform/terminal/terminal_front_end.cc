@@ -37,16 +37,6 @@ int milliseconds_until(std::chrono::steady_clock::time_point then, std::chrono::
   return static_cast<int>(std::min<decltype(wait)>(wait, 1 << 30));
 }
 
-// Writes the whole text, retrying after interruptions.
-void write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
 // The terminal type the options name, else $TERM.
 std::string terminal_type(const TerminalOptions& options) {
   if (!options.term.empty()) return options.term;
@@ -105,14 +95,28 @@ void TerminalFrontEnd::take_terminal() {
   taken_ = true;
 }
 
-// Draws the view; the first render takes the alternate screen.
+// Draws the view; the first render takes the alternate screen. After a
+// program run, what changed is drawn over the program's screen until a key
+// is read; then the whole view comes back.
 void TerminalFrontEnd::render(const ScreenView& view) {
   if (shut_down_ || released_) return;
   take_terminal();
   last_render_ = now();
+  ScreenView shown = size_notice_.fit(view, terminal_size_of(options_.output_fd));
+  CellGridView grid{shown.cells,         shown.rows,         shown.monochrome,    shown.blink,
+                    shown.cursor_column, shown.cursor_row, shown.cursor_visible};
+  if (over_program_ && !key_after_program_) {
+    renderer_.render_over_program(grid);
+    return;
+  }
+  if (over_program_) {
+    over_program_ = false;
+    key_after_program_ = false;
+    tty_take_resize();
+    renderer_.resume();
+  }
   if (tty_take_resize()) renderer_.handle_resize();
-  renderer_.render({view.cells, view.rows, view.monochrome, view.blink, view.cursor_column, view.cursor_row,
-                    view.cursor_visible});
+  renderer_.render(grid);
   register_emergency_reset();
 }
 
@@ -146,7 +150,10 @@ std::optional<InputEvent> TerminalFrontEnd::poll_input(int timeout_ms) {
     // are read: a burst of keys can split a sequence between two reads.
     if (decoder_.holding_bytes()) wait_for_input(0);
     Clock::time_point now = Clock::now();
-    if (auto key = decoder_.next_key(now)) return event_of(*key);
+    if (auto key = decoder_.next_key(now)) {
+      if (over_program_) key_after_program_ = true;
+      return event_of(*key);
+    }
     // The terminal is gone: end as a hangup would.
     if (input_ended_) return InputEvent{InputEvent::Kind::terminate, {}, SIGHUP};
     if (waited && now >= deadline) return std::nullopt;
@@ -215,28 +222,34 @@ void TerminalFrontEnd::write_plain(std::string_view text) {
       shown += cp437_to_utf8(&byte, 1);
     }
   }
-  write_all(options_.plain_fd, shown);
+  tty_write_all(options_.plain_fd, shown.data(), shown.size());
 }
 
 // The terminal's bell.
 void TerminalFrontEnd::bell() { renderer_.bell(); }
 
-// endwin and the saved settings, for a program run.
+// endwin and the saved settings, for a program run; the screen as the
+// program finds it shows the text written before the run.
 void TerminalFrontEnd::release_terminal() {
   if (!taken_ || released_ || shut_down_) return;
-  renderer_.suspend();
+  if (over_program_) renderer_.resume();
+  over_program_ = false;
+  renderer_.suspend_showing_picture();
   tty_leave_raw(true);
   released_ = true;
 }
 
-// Raw mode again and the whole screen repainted.
+// Raw mode again; the program's output stays on the screen until a key is read.
 void TerminalFrontEnd::reclaim_terminal() {
   if (!released_ || shut_down_) return;
   released_ = false;
   tty_enter_raw(options_.input_fd);
-  renderer_.resume();
-  register_emergency_reset();
+  over_program_ = true;
+  key_after_program_ = false;
 }
+
+// Peeks: the signal stays recorded for the next input wait.
+int TerminalFrontEnd::pending_terminate_signal() { return tty_terminate_signal_pending(); }
 
 // endwin and the saved settings back exactly; once only.
 void TerminalFrontEnd::shutdown() {

@@ -11,6 +11,7 @@
 #include "platform/front_end.h"
 #include "platform/host/key_decoder.h"
 #include "platform/host/terminal.h"
+#include "platform/terminal/size_notice.h"
 
 // Descriptors below 0 choose the terminal: standard input (output) when it
 // is one, else the controlling terminal /dev/tty, so that a program started
@@ -48,6 +49,7 @@ class TerminalFrontEnd : public FrontEnd {
   void bell() override;
   void release_terminal() override;
   void reclaim_terminal() override;
+  int pending_terminate_signal() override;
   void shutdown() override;
 
  private:
@@ -64,9 +66,14 @@ class TerminalFrontEnd : public FrontEnd {
   int opened_tty_ = -1;  // /dev/tty when it was opened for the options
   TerminalOptions options_;
   TerminalRenderer renderer_;
+  SizeNotice size_notice_;  // stands in for the screen on a terminal too small for it
   KeyDecoder decoder_;
   bool taken_ = false;     // the screen is the program's (raw mode)
   bool released_ = false;  // handed to a program run
+  // Back from a program run: the program's screen stays, drawn over, until
+  // the first key is read.
+  bool over_program_ = false;
+  bool key_after_program_ = false;
   bool shut_down_ = false;
   std::string registered_reset_;  // the emergency bytes the tty layer holds
   bool input_ended_ = false;

@@ -8,6 +8,7 @@
 #include "platform/memory.h"
 #include "tests/support/loaded_book.h"
 #include "viewer/book/book_data.h"
+#include "viewer/book/line_walker.h"
 
 namespace {
 
@@ -190,6 +191,68 @@ TEST(SectionOfTopLine, FirstAndLastLine) {
   }
 }
 
+// One letter an item: c character, t tab, w word code, h highlight switch,
+// p page mark, f form feed.
+char item_letter(LineItem item) {
+  switch (item) {
+    case LineItem::tab:
+      return 't';
+    case LineItem::word_code:
+      return 'w';
+    case LineItem::control:
+      return 'h';
+    case LineItem::page_mark:
+      return 'p';
+    case LineItem::form_feed:
+      return 'f';
+    default:
+      return 'c';
+  }
+}
+
+TEST(LineWalker, RawMarkPrefixesItemsAndTheLineEnd) {
+  struct Case {
+    std::string bytes;  // as stored; the walk may read all of them
+    bool packed;
+    bool raw;
+    LinePrefix prefix;
+    std::uint32_t shown_from;  // where the screen's part begins
+    const char* items;         // from there to the end
+  };
+  const Case cases[] = {
+      {"ab\r", true, false, LinePrefix::none, 0, "cc"},
+      {"\x01\x80x\r", true, true, LinePrefix::none, 1, "cc"},  // raw: 80h stands for itself
+      {"\x01\x80x\r", false, false, LinePrefix::none, 0, "ccc"},
+      {"\x80\x03\t\x0c~\x04\x05\x06\x10\x11\xfe\xff\r", true, false, LinePrefix::none, 0, "whtfphhhhhwc"},
+      {"-C-ab\r", true, false, LinePrefix::screen_only, 3, "cc"},
+      {"\x01-C-ab\r", true, true, LinePrefix::screen_only, 4, "cc"},
+      {"-C-[X:a]\r", true, false, LinePrefix::screen_only, 3, "ccccc"},
+      {"[X: date]r\r", true, false, LinePrefix::program_tag, 9, "c"},
+      {"[X: date\r", true, false, LinePrefix::program_tag, 8, ""},  // no "]": the tag runs to the end
+      {"-C\r-x\r", true, false, LinePrefix::none, 0, "cc"},       // the line end stops a prefix
+      {"[X\r:]\r", true, false, LinePrefix::none, 0, "cc"},
+      {"abc", true, false, LinePrefix::none, 0, "ccc"},            // no line end: the walk stops at the bound
+      {"[X:ab", true, false, LinePrefix::program_tag, 5, ""},
+      {"-C", true, false, LinePrefix::none, 0, "cc"},
+      {"\x01", true, true, LinePrefix::none, 1, ""},
+      {"", true, false, LinePrefix::none, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes) + (c.packed ? " packed" : " unpacked"));
+    const std::string bytes = c.bytes;
+    auto walk = walk_stored_line([&bytes](std::uint32_t i) { return static_cast<Byte>(bytes.at(i)); },
+                                 static_cast<std::uint32_t>(bytes.size()), c.packed);
+    EXPECT_EQ(walk.raw_line(), c.raw);
+    EXPECT_EQ(walk.prefix(), c.prefix);
+    EXPECT_EQ(walk.skip_hidden_prefix(), c.prefix);
+    EXPECT_EQ(walk.position(), c.shown_from);
+    std::string items;
+    for (; !walk.at_end(); walk.next()) items += item_letter(walk.item());
+    EXPECT_EQ(items, c.items);
+    EXPECT_EQ(walk.byte(), LINE_END);
+  }
+}
+
 TEST(ExecTagEnd, PositionOfTheClosingBracket) {
   struct Case {
     const char* text;
@@ -199,6 +262,7 @@ TEST(ExecTagEnd, PositionOfTheClosingBracket) {
       {"", 0},          {"[X", 0},          {"[X:", 4},          {"[X:]", 4},
       {"[X: date]", 9}, {"[X: date", 9},    {"[X:a]b]", 5},      {"x[X:]", 0},
       {"[x: date]", 0}, {"-C-[X: date]", 0}, {"[X:   ]  rest", 7},
+      {"[X:a\rb]", 7},  // a text is read to its length: byte 13 ends no tag
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

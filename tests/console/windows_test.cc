@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "console/console_modules.h"
 #include "console/cursor.h"
+#include "console/keyboard.h"
 #include "console/timer.h"
 #include "console/video.h"
+#include "platform/console_runtime.h"
 #include "platform/cpu.h"
 #include "platform/heap.h"
 #include "platform/interrupts.h"
@@ -318,6 +321,43 @@ TEST(ScreenAreas, SaveAndRestoreRoundTripARectangle) {
     EXPECT_EQ(trimmed_screen(21, 21), std::string(80, 'x') + "\n");
     EXPECT_EQ(cell_character(70, 22), 'x');
   }
+}
+
+// The layer's one reset must reach every toolkit module, the window
+// stack's count of refused opens included: a refused close left behind
+// would swallow the next test's first close.
+TEST(ConsoleModules, OneResetPutsEveryToolkitModuleBack) {
+  fresh_toolkit(Adapter::cga);
+  init_timer_module();
+  insert_mode = false;
+  extended_key = 1;
+  edit_char_set = ByteSet{'x'};
+  for (int i = 0; i <= MAX_SAVED_WINDOWS; ++i) open_window(2, 2, 60, 20, 15, 1, 1);
+  ASSERT_EQ(snow_check, 1);
+  ASSERT_EQ(window_depth, MAX_SAVED_WINDOWS);
+
+  reset_console_modules();
+  EXPECT_EQ(screen_segment, 0);
+  EXPECT_EQ(target_segment, 0);
+  EXPECT_EQ(snow_check, 0);
+  EXPECT_EQ(cursor_start_line, 0);
+  EXPECT_EQ(shadow_fg, 0);
+  EXPECT_EQ(window_depth, 0);
+  EXPECT_EQ(saved_windows[1], NIL_POINTER);
+  EXPECT_TRUE(insert_mode);
+  EXPECT_EQ(extended_key, 0);
+  EXPECT_TRUE(edit_char_set.contains(' ') && edit_char_set.contains('}') && !edit_char_set.contains('~'));
+  EXPECT_EQ(timer_saved_exit_proc, nullptr);
+
+  fresh_pc(Adapter::vga);
+  init_console_module();
+  init_video_module();
+  init_window_module();
+  prepare_screen();
+  MachineSnapshot start = MachineSnapshot::take();
+  open_window(5, 5, 40, 12, 15, 1, 1);
+  close_window();
+  MachineSnapshot::take().expect_equal(start);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ E2E_FAILURES=0
 e2e_tmux() { tmux -S "$E2E_SOCKET" "$@"; }
 
 # e2e_start TERM ROWS COMMAND...: runs COMMAND in a fresh pane of 80 x ROWS
-# whose default-terminal is TERM.
+# (E2E_COLUMNS x ROWS when that is set) whose default-terminal is TERM.
 e2e_start() {
   local term=$1 rows=$2
   shift 2
@@ -40,7 +40,7 @@ set -g status off
 set -g remain-on-exit on
 
 CONF
-  e2e_tmux -f "$E2E_DIR/tmux.conf" new-session -d -x 80 -y "$rows" -s e2e \
+  e2e_tmux -f "$E2E_DIR/tmux.conf" new-session -d -x "${E2E_COLUMNS:-80}" -y "$rows" -s e2e \
     "env LANG=C.UTF-8 LC_ALL=C.UTF-8 ${E2E_ENV:-} sh $E2E_DIR/wrapper.sh"
   local i
   for i in $(seq 1 200); do

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/host/terminfo_keys.h"
+#include "tests/host/key_decoder_properties.h"
 
 namespace {
 
@@ -141,6 +143,96 @@ TEST(KeyDecoderTest, UnknownSequencesAreSwallowedWhole) {
       {"\x1b[[Zw", {ch('w')}},
       {"\x1b[1;5\rv", {ch(13), ch('v')}},  // broken off: the rest decodes afresh
   });
+}
+
+// A sequence that is unknown or broken off gives up no byte that starts a
+// key of its own: Ctrl+C, Esc, Enter, Backspace, a digit, a UTF-8 character.
+TEST(KeyDecoderTest, BrokenSequencesKeepTheKeysThatFollow) {
+  const DecodedKey brk = DecodedKey::ctrl_break();
+  expect_streams({
+      {"\x1b[[\x03", {brk}},
+      {"\x1b[[\x1b[B", {sc(0x50)}},
+      {"\x1b[[\r", {ch(13)}},
+      {"\x1b[[\x7f", {ch(8)}},
+      {"\x1b[[1", {ch('1')}},
+      {"\x1b[[\xc3\xa9", {ch(0x82)}},
+      {"\x1b[[A\x03", {sc(0x3B), brk}},
+      {"\x1b[\x03", {brk}},
+      {"\x1bO\x03", {brk}},
+      {"\x1b[1;\x03", {brk}},
+      {"\x1b[15\x03~", {brk, ch('~')}},
+      {"\x1b\x03", {brk}},
+      {"\xc3\x03", {brk}},
+      {"\xe2\x96\x03", {brk}},
+      {"\x1b[1;5\x1b[A", {sc(0x48)}},
+      {"\x1bO\x1bOP", {sc(0x3B)}},
+      {"\x1b[?25\x1b\x1b", {ch(27)}},  // the last Esc waits for its time
+  });
+}
+
+// Ctrl+C typed late after a cut sequence is still Ctrl-Break.
+TEST(KeyDecoderTest, CtrlCAfterACutSequenceIsCtrlBreak) {
+  for (const char* start : {"\x1b[[", "\x1b[", "\x1bO", "\x1b[1;", "\xc3"}) {
+    KeyDecoder decoder(standard_key_sequences(), 25ms);
+    decoder.feed(start, T0);
+    decoder.feed("\x03", T0 + 40ms);
+    // What came first is decided alone (ESC [ as Alt+[), then the break.
+    std::vector<DecodedKey> keys = drain(decoder, T0 + 40ms);
+    ASSERT_FALSE(keys.empty()) << printable(start);
+    EXPECT_EQ(keys.back(), DecodedKey::ctrl_break()) << printable(start);
+    EXPECT_LE(keys.size(), 2u) << printable(start);
+  }
+}
+
+// A script of random records over the bytes that make or break sequences.
+std::string random_script(std::mt19937& random) {
+  static const std::vector<std::string> pieces = {
+      "\x1b", "\x1b[", "\x1b[[", "\x1bO", "[", "O", "1", ";", "5", "2", "~", "$", "^", "A", "B", "P", "x",
+      "\x03", "\x7f", "\r", "\x00", "\xc3", "\xa9", "\xe2", "\x96", "\x91", "\x80", "\xff", "\x1b[1;5A",
+      "\x1b[15~", "\x1b[[A", "\x1bOP", "\x1b[200~", "\x1b[?1;2c"};
+  std::string script;
+  int records = std::uniform_int_distribution<int>(1, 8)(random);
+  for (int r = 0; r < records; ++r) {
+    std::string data;
+    int count = std::uniform_int_distribution<int>(0, 4)(random);
+    for (int i = 0; i < count; ++i) {
+      data += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+    }
+    if (data.size() > 15) data.resize(15);
+    // Gaps of 0 to 75 ms: most inside the Esc wait, some past it.
+    int gap = std::uniform_int_distribution<int>(0, 15)(random);
+    script += static_cast<char>(gap << 4 | static_cast<int>(data.size()));
+    script += data;
+  }
+  return script;
+}
+
+// The fuzz target's properties over seeded random scripts, for the standard
+// table and for two terminals' own.
+TEST(KeyDecoderProperties, HoldForRandomScripts) {
+  const std::pair<const char*, KeySequenceTable> tables[] = {
+      {"standard", standard_key_sequences()},
+      {"linux", key_sequences_for_terminal("linux")},
+      {"xterm-256color", key_sequences_for_terminal("xterm-256color")},
+  };
+  for (const auto& [name, table] : tables) {
+    std::mt19937 random(12);
+    for (int i = 0; i < 4000; ++i) {
+      std::string script = random_script(random);
+      std::string broken = check_decoder_properties(script, table);
+      ASSERT_EQ(broken, "") << name << ": " << printable(script);
+    }
+  }
+}
+
+// The checker itself finds a broken property: the Ctrl+C that ESC [ [ used
+// to swallow is one, the same script otherwise holds.
+TEST(KeyDecoderProperties, CheckerSeesAControlByteLost) {
+  KeySequenceTable table = standard_key_sequences();
+  EXPECT_EQ(check_decoder_properties(std::string("\x04\x1b[[\x03", 5), table), "");
+  // A table in which 03h ends a sequence loses it, and the checker says so.
+  table.add("\x1b[[\x03", DecodedKey::scan(0x3B));
+  EXPECT_EQ(check_decoder_properties(std::string("\x04\x1b[[\x03", 5), table), "a 03h did not come out as Ctrl-Break");
 }
 
 TEST(KeyDecoderTest, Utf8Characters) {

@@ -212,6 +212,50 @@ TEST_F(PtyTest, RawWhileTakenAndPutBackExactly) {
   EXPECT_NE(screen_output().find("\x1b[?1049l"), std::string::npos) << "alternate screen left";
 }
 
+// After a program run what the program left stays on the normal screen:
+// changes are drawn over it until a key is read, and only then does the
+// alternate screen come back with the whole page.
+TEST_F(PtyTest, AfterAProgramRunItsScreenStaysUntilAKeyIsRead) {
+  ScreenView view = page_view();
+  front_end().render(view);
+  front_end().release_terminal();
+  front_end().reclaim_terminal();
+  std::size_t mark = screen_output().size();
+  std::vector<Byte> changed(view.cells, view.cells + 25 * 80 * 2);
+  changed[24 * 160 + 60] = 'P';
+  view.cells = changed.data();
+  front_end().render(view);
+  std::string over = screen_output().substr(mark);
+  EXPECT_NE(over.find("\x1b[25;31H"), std::string::npos) << "the changed cell is drawn";
+  EXPECT_EQ(over.find("\x1b[?1049h"), std::string::npos) << "still on the program's screen";
+  EXPECT_LT(over.size(), 200u) << "nothing but the change";
+  type("k");
+  auto key = next_event();
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->key.character, 'k');
+  mark = screen_output().size();
+  front_end().render(view);
+  EXPECT_NE(screen_output().find("\x1b[?1049h", mark), std::string::npos) << "the alternate screen again";
+  front_end().shutdown();
+  EXPECT_TRUE(same_settings(settings(), original_));
+}
+
+// A request to end while a program has the terminal can be seen without
+// taking it: it is still there for the next input wait.
+TEST_F(PtyTest, ATerminateSignalDuringARunStaysForTheNextWait) {
+  front_end().render(page_view());
+  front_end().release_terminal();
+  raise(SIGTERM);
+  EXPECT_EQ(front_end().pending_terminate_signal(), SIGTERM);
+  EXPECT_EQ(front_end().pending_terminate_signal(), SIGTERM);
+  front_end().reclaim_terminal();
+  auto event = next_event();
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->kind, InputEvent::Kind::terminate);
+  EXPECT_EQ(event->signal, SIGTERM);
+  EXPECT_EQ(front_end().pending_terminate_signal(), 0);
+}
+
 TEST_F(PtyTest, KeyWaitAloneIsPutBackToo) {
   front_end().poll_input(0);
   EXPECT_EQ(settings().c_lflag & ISIG, 0u);

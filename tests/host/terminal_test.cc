@@ -183,6 +183,66 @@ TEST_F(RendererTest, LeavingBlanksOnlyATerminalWithoutAnAlternateScreen) {
   }
 }
 
+// A program run begins on the normal screen, cleared, with what was
+// written before it as plain text and the cursor after it.
+TEST_F(RendererTest, AProgramRunStartsOnTheClearedNormalScreenWithTheTextBeforeIt) {
+  TerminalRenderer renderer(output_, input_, "xterm-256color");
+  Page page;
+  for (int row = 0; row < ROWS; ++row) page.set_row(row, "", 0x07);
+  page.set_row(0, "Executing PROBE", 0x07);
+  page.set_row(5, "below the cursor", 0x07);
+  renderer.render(page.view(0, 1, true));
+  renderer.suspend_showing_picture();
+  const std::string sgr0 = "\x1b(B\x1b[m";
+  const std::string clear = "\x1b[H\x1b[2J";
+  const std::string text = output_text();
+  const std::size_t left = text.rfind("\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos) << "the alternate screen is left";
+  EXPECT_TRUE(text.ends_with(sgr0 + clear + "Executing PROBE\r\n\x1b[2;1H"))
+      << "then cleared, the rows down to the cursor's, the cursor after them";
+  EXPECT_LT(left, text.rfind(clear));
+}
+
+// After the run only what changes is drawn, over the program's output;
+// the cursor hidden as the view has it, and nothing again for no change.
+TEST_F(RendererTest, AfterARunOnlyChangedCellsAreDrawnOverTheProgramsOutput) {
+  TerminalRenderer renderer(output_, input_, "xterm-256color");
+  Page page;
+  renderer.render(page.view());
+  renderer.suspend_showing_picture();
+  written();
+  page.set(ROWS - 1, 30, 'P', 0x0E);
+  renderer.render_over_program(page.view());
+  std::string text = output_text().substr(static_cast<std::size_t>(counted_));
+  // From attributes not known: plain joined with yellow on black (93;40),
+  // then the terminal's own colours back (39;49) and the cursor hidden.
+  EXPECT_EQ(text, "\x1b[25;31H\x1b(B\x1b[0;93;40mP\x1b[39;49m\x1b[?25l");
+  written();
+  renderer.render_over_program(page.view());
+  EXPECT_EQ(written(), 0);
+  renderer.render(page.view());
+  EXPECT_EQ(written(), 0) << "the alternate screen waits for resume";
+  renderer.close();
+  std::string closing = output_text().substr(static_cast<std::size_t>(counted_));
+  EXPECT_EQ(closing.find("\x1b[H\x1b[2J"), std::string::npos) << "the program's screen stays as it was left";
+  EXPECT_NE(closing.find("\x1b[?25h"), std::string::npos) << "the cursor is shown again";
+}
+
+// Quitting after a run leaves the normal screen blank, as the viewer
+// leaves its own, rather than with the run's output under the prompt.
+TEST_F(RendererTest, QuittingAfterARunLeavesTheNormalScreenBlank) {
+  TerminalRenderer renderer(output_, input_, "xterm-256color");
+  Page page;
+  renderer.render(page.view());
+  renderer.suspend_showing_picture();
+  renderer.resume();
+  renderer.close();
+  const std::string text = output_text();
+  const std::size_t left = text.rfind("\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos);
+  EXPECT_TRUE(text.ends_with("\x1b[H\x1b[2J"));
+}
+
 TEST_F(RendererTest, MoreRowsThanTheTerminalShowTheTopRows) {
   TerminalRenderer renderer(output_, input_, "xterm-256color", 10);
   Page page;

@@ -35,6 +35,8 @@ class HeadlessFrontEnd : public FrontEnd {
   int bell_count = 0;
   std::string plain_output;
   bool released = false;
+  int release_count = 0;
+  int terminate_signal_pending = 0;  // what pending_terminate_signal answers
   bool shut_down = false;
 
   Byte display_rows() override { return rows_; }
@@ -46,8 +48,12 @@ class HeadlessFrontEnd : public FrontEnd {
     slept_milliseconds += milliseconds;
   }
   void bell() override { ++bell_count; }
-  void release_terminal() override { released = true; }
+  void release_terminal() override {
+    released = true;
+    ++release_count;
+  }
   void reclaim_terminal() override { released = false; }
+  int pending_terminate_signal() override { return terminate_signal_pending; }
   void shutdown() override { shut_down = true; }
 
  private:

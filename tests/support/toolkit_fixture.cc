@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "console/console_modules.h"
 #include "console/cursor.h"
 #include "console/keyboard.h"
 #include "console/timer.h"
@@ -15,11 +16,7 @@
 
 HeadlessFrontEnd& fresh_toolkit(const MachineProfile& profile) {
   HeadlessFrontEnd& front = fresh_pc(profile);
-  reset_video_module();
-  reset_cursor_module();
-  reset_window_module();
-  reset_keyboard_module();
-  reset_timer_module();
+  reset_console_modules();
   init_console_module();
   init_video_module();
   init_window_module();

@@ -3,14 +3,14 @@
 
 #include <memory>
 
+#include "launcher/launcher_modules.h"
 #include "platform/memory.h"
+#include "platform/printer.h"
 #include "platform/runtime.h"
 #include "tests/support/pc_test.h"
 #include "viewer/book/book_data.h"
-#include "viewer/command_loop.h"
-#include "viewer/find.h"
-#include "viewer/send_file.h"
 #include "viewer/startup.h"
+#include "viewer/viewer_modules.h"
 #include "viewer/viewer_state.h"
 
 // Every problem fails the test.
@@ -46,11 +46,9 @@ HeadlessFrontEnd& fresh_viewer(const std::vector<Byte>& book, const ViewerMachin
   HeadlessFrontEnd& front = fresh_toolkit(machine.adapter, machine.rows);
   throw_on_halt();
   front.on_script_exhausted = [] { throw ScriptExhausted{}; };
-  reset_book_module();
-  reset_viewer_state();
-  reset_find_module();
-  reset_send_file_module();
-  reset_command_loop();
+  reset_viewer_modules();
+  reset_launcher_modules();
+  init_printer_module();
   if (!book.empty()) load_book_data(book.data());
   std::vector<std::string> words{"bookview"};
   words.insert(words.end(), machine.parameters.begin(), machine.parameters.end());
@@ -79,8 +77,7 @@ std::string attribute_map(Byte row) {
 
 // As the navigation steps keep them.
 void set_view(int top, int offset) {
-  top_line = static_cast<Word>(top);
-  lines_above = static_cast<Word>(top - 1);
+  set_top_line(static_cast<Word>(top));
   horizontal_offset = static_cast<Byte>(offset);
 }
 

@@ -8,6 +8,7 @@
 #include "tests/support/loaded_book.h"
 #include "tools/book_source.h"
 #include "viewer/book/book_data.h"
+#include "viewer/book/book_format.h"
 
 namespace {
 
@@ -44,6 +45,13 @@ const FormCase FORMS[] = {
     {"[X:", "[X:"},
     {"[X: no closing bracket and the the the", "[X: no closing bracket and the the the"},
 };
+
+// The text repeated count times.
+std::string repeat(const std::string& text, std::size_t count) {
+  std::string all;
+  for (std::size_t k = 0; k < count; ++k) all += text;
+  return all;
+}
 
 // A source of the given lines, each repeated so that packing pays.
 std::string source_of(const std::string& head, int copies) {
@@ -196,10 +204,20 @@ const RefusalCase REFUSALS[] = {
     {"@output print\tnone\nx", 1, "@output takes print, file, print file, or none"},
 };
 
-// The first problem of a source: from reading it or, when it reads well, from building it.
-BookProblem first_problem_of(const std::string& source) {
+// Reads a source fed in pieces of the given size.
+std::vector<BookProblem> read_in_pieces(std::string_view source, std::size_t piece, BookBuilder& builder) {
+  BookSourceReader reader(builder);
+  for (std::size_t at = 0; at < source.size(); at += piece)
+    if (!reader.feed(source.substr(at, piece))) break;
+  return reader.finish();
+}
+
+// The first problem of a source: from reading it (whole, or in pieces of
+// the given size) or, when it reads well, from building it.
+BookProblem first_problem_of(const std::string& source, std::size_t piece = 0) {
   BookBuilder builder;
-  std::vector<BookProblem> problems = read_book_source(source, builder);
+  std::vector<BookProblem> problems =
+      piece == 0 ? read_book_source(source, builder) : read_in_pieces(source, piece, builder);
   if (problems.empty()) {
     std::vector<Byte> data;
     problems = builder.build(data);
@@ -213,6 +231,105 @@ TEST(BookSource, RefusalsNameTheLineAndTheFault) {
     const BookProblem problem = first_problem_of(c.source);
     EXPECT_EQ(problem.source_line, c.line);
     EXPECT_NE(problem.message.find(c.message), std::string::npos) << problem.message;
+  }
+}
+
+// The longest line that packing could still fit in a block: six characters to a word code.
+constexpr std::size_t LONGEST_PACKABLE_LINE = MAX_STORED_LINE * WordTable::MAX_LENGTH;
+
+// Where the pieces end must not matter: inside a mark, an escape, a UTF-8
+// character, a CR LF or the byte order mark.
+TEST(BookSource, ReadInPiecesAsAWhole) {
+  const std::string source = "\xEF\xBB\xBF@title T\xc3\xaftle\r\n@# note\r\n@info \\ padded\r\n" +
+                             source_of("@packing on\n", 2) + "\\x41\\\\</b>\r\nlast line, no line end\r";
+  BookBuilder whole;
+  ASSERT_TRUE(read_book_source(source, whole).empty());
+  std::vector<Byte> expected;
+  ASSERT_TRUE(whole.build(expected).empty());
+  for (std::size_t piece : {1, 2, 3, 4, 5, 7, 4096}) {
+    SCOPED_TRACE(piece);
+    BookBuilder builder;
+    const std::vector<BookProblem> problems = read_in_pieces(source, piece, builder);
+    ASSERT_TRUE(problems.empty()) << problems[0].source_line << ": " << problems[0].message;
+    std::vector<Byte> data;
+    ASSERT_TRUE(builder.build(data).empty());
+    EXPECT_TRUE(data == expected);
+  }
+  for (const RefusalCase& c : REFUSALS) {
+    SCOPED_TRACE(c.source);
+    const BookProblem problem = first_problem_of(c.source, 1);
+    EXPECT_EQ(problem.source_line, c.line);
+    EXPECT_NE(problem.message.find(c.message), std::string::npos) << problem.message;
+  }
+  // A lone byte order mark, or one with a line end, is no line or one empty line.
+  for (const auto& [text, lines] : {std::pair<std::string, std::size_t>{"\xEF\xBB\xBF", 0}, {"\xEF\xBB\xBF\n", 1}}) {
+    BookBuilder builder;
+    EXPECT_TRUE(read_in_pieces(text, 1, builder).empty());
+    EXPECT_EQ(builder.line_count(), lines);
+  }
+}
+
+// Packed six characters to a word code, a line of six times a block's
+// bytes still fits; one character more can never fit.
+TEST(BookSource, ALongLineIsTakenAsLongAsPackingCanFitIt) {
+  const std::size_t most = LONGEST_PACKABLE_LINE;
+  BookBuilder builder;
+  ASSERT_TRUE(read_book_source("@packing on\n" + std::string(most, 'x') + "\n", builder).empty());
+  std::vector<Byte> data;
+  const std::vector<BookProblem> problems = builder.build(data);
+  EXPECT_TRUE(problems.empty()) << problems[0].message;
+
+  BookBuilder too_long;
+  BookSourceReader reader(too_long);
+  EXPECT_TRUE(reader.feed("@packing on\n" + std::string(most, 'x')));
+  // The last few bytes wait for what follows them (an escape may go on).
+  EXPECT_FALSE(reader.feed("xxxxx"));
+  EXPECT_FALSE(reader.feed("more text that is never read\n"));
+  EXPECT_TRUE(reader.stopped());
+  const std::vector<BookProblem> refused = reader.finish();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].source_line, 2u);
+  EXPECT_EQ(refused[0].message, "the line is longer than a text block holds (64,511 bytes)");
+}
+
+// A comment is passed over unkept, however long; a directive is not.
+TEST(BookSource, ACommentOfAnyLengthIsPassedOver) {
+  BookBuilder builder;
+  EXPECT_TRUE(read_in_pieces("@#" + std::string(10 * LONGEST_PACKABLE_LINE, 'c') + "\nx\n", 65536, builder).empty());
+  EXPECT_EQ(builder.line_count(), 1u);
+}
+
+// Past a limit that no later text can mend, the rest of a source is not read.
+TEST(BookSource, ReadingStopsAtALimitNoTextCanMend) {
+  std::string full;
+  for (int k = 0; k < 10; ++k) full += std::string(300000, 'x') + "\n";
+  std::string bad_lines;
+  for (int k = 0; k < 1200; ++k) bad_lines += "bad \xff\n";
+  const struct {
+    std::string source;
+    std::size_t problems;
+    std::uint32_t line;   // of the last problem
+    std::string message;  // of the last problem
+  } cases[] = {
+      {"@title " + std::string(MAX_STORED_LINE, ' ') + "x\n", 1, 1, "the directive line is longer than 64,511 bytes"},
+      {"a\n" + full, 1, 11, "the seven text blocks are full"},
+      {repeat("@heading h\n", 4), 1, 4, "more than 3 menu headings"},
+      {repeat("@info i\n", 11), 1, 11, "more than 10 info lines"},
+      {repeat("@section\nx\n", 141), 1, 281, "more than 140 sections"},
+      {repeat("x\n", MAX_LINES + 1), 1, MAX_LINES + 1, "more than 16,800 lines"},
+      {"bad \xff\n" + repeat("@heading h\n", 4), 2, 5, "more than 3 menu headings"},
+      {bad_lines, 1000, 1000, "the line is not valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    BookBuilder builder;
+    BookSourceReader reader(builder);
+    EXPECT_FALSE(reader.feed(c.source + "x\n"));
+    EXPECT_TRUE(reader.stopped());
+    const std::vector<BookProblem> problems = reader.finish();
+    ASSERT_EQ(problems.size(), c.problems);
+    EXPECT_EQ(problems.back().source_line, c.line);
+    EXPECT_EQ(problems.back().message, c.message);
   }
 }
 

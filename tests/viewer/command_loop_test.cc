@@ -16,7 +16,9 @@
 #include "viewer/command_loop.h"
 #include "viewer/find.h"
 #include "viewer/screen.h"
+#include "viewer/send_file.h"
 #include "viewer/startup.h"
+#include "viewer/viewer_modules.h"
 #include "viewer/viewer_state.h"
 
 namespace {
@@ -94,6 +96,63 @@ TEST(Paging, OneTextRow) {
     EXPECT_EQ(top_line, c.expected_top);
     EXPECT_EQ(trimmed_row(2), "line " + std::to_string(c.expected_top));
   }
+}
+
+struct SmallScreenCase {
+  Byte rows;
+  int top;
+  PcKey key;
+  int expected_top;
+  const char* position;  // columns 4..13 of the key-help bar afterwards
+};
+
+// On one and two rows no line is shown and nothing moves; on three the one
+// text row pages to the book's last line. The bars keep their rows and the
+// line number counts only the lines shown.
+TEST(Paging, ScreensOfOneToThreeRows) {
+  const SmallScreenCase cases[] = {
+      {3, 9, extended(0x51), 10, "   10 100%"},  // PgDn reaches the last line
+      {3, 1, extended(0x51), 2, "    2  20%"},
+      {3, 10, extended(0x50), 10, "   10 100%"},
+      {3, 2, extended(0x48), 1, "    1  10%"},
+      {3, 1, extended(0x4F), 10, "   10 100%"},
+      {2, 1, extended(0x50), 1, "    0   0%"},
+      {2, 1, extended(0x51), 1, "    0   0%"},
+      {2, 1, extended(0x4F), 1, "    0   0%"},
+      {2, 5, extended(0x48), 5, "    4  40%"},
+      {2, 5, extended(0x49), 5, "    4  40%"},
+      {2, 5, extended(0x47), 1, "    0   0%"},
+      {1, 1, extended(0x50), 1, "    0   0%"},
+      {1, 1, extended(0x4F), 1, "    0   0%"},
+      {1, 5, extended(0x48), 5, "    4  40%"},
+  };
+  for (const SmallScreenCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.rows) << " rows, top " << c.top << ", scan " << int(c.key.scan));
+    started_viewer(numbered_book(10), {Adapter::vga, c.rows, {}});
+    set_view(c.top);
+    draw_status_bars();
+    draw_text_page();
+    press({c.key});
+    EXPECT_EQ(top_line, c.expected_top);
+    EXPECT_EQ(cells(c.rows, 4, 10), c.position);
+    EXPECT_EQ(attribute_map(c.rows), std::string(80, 'B'));
+    if (c.rows >= 2) {
+      EXPECT_EQ(attribute_map(1), std::string(80, 'B'));
+      EXPECT_EQ(cells(1, 1, 7), "Numbers");
+    }
+    if (c.rows == 3) {
+      EXPECT_EQ(trimmed_row(2), "line " + std::to_string(c.expected_top));
+    }
+  }
+}
+
+// A section title never covers the key-help bar of a one-row screen.
+TEST(Paging, OneRowKeepsTheKeyHelpBarWhole) {
+  fresh_viewer(sectioned_book(40, 2, 20), {Adapter::vga, 1, {}});
+  push_keys({plain(27)});
+  init_viewer();
+  EXPECT_EQ(cells(1, 1, 13), " L:    0   0%");
+  EXPECT_EQ(cells(1, 14, 40), " \x18/\x19, PgUp/Dn,Hm,End, <F>ind, <R>epeat, ");
 }
 
 TEST(Paging, PageDownInAShortBookShowsTheRestAndBlankRows) {
@@ -305,6 +364,39 @@ TEST(QuitPrompt, CoversTheBarsStartWithTheCursorOnTheDefault) {
   EXPECT_EQ(attributes.substr(34, 2), "70");
   EXPECT_TRUE(cursor_shown);
   EXPECT_EQ(cursor_x, 14);
+}
+
+// The layer's one reset must reach every viewer module and the book's line
+// access, so that no test starts from what an earlier one left.
+TEST(ViewerModules, OneResetPutsEveryViewerModuleBack) {
+  started_viewer(numbered_book(100), {Adapter::vga, 43, {"9"}});
+  set_view(40, 16);
+  find_text = "needle";
+  search_global = false;
+  next_search_line = 77;
+  send_file_name = "out.txt";
+  command_key = 'Q';
+  menu_selection = 3;
+  range_first = 5;
+  line_buffer = "line";
+
+  reset_viewer_modules();
+  EXPECT_EQ(book_header, NIL_POINTER);
+  EXPECT_EQ(line_count, 0);
+  EXPECT_EQ(top_line, 1);
+  EXPECT_EQ(lines_above, 0);
+  EXPECT_EQ(horizontal_offset, 0);
+  EXPECT_EQ(screen_rows, 25);
+  EXPECT_EQ(text_attr, 0x07);
+  EXPECT_TRUE(margin_text.empty());
+  EXPECT_TRUE(line_buffer.empty());
+  EXPECT_EQ(menu_selection, 1);
+  EXPECT_EQ(range_first, 1);
+  EXPECT_EQ(command_key, 0);
+  EXPECT_TRUE(find_text.empty());
+  EXPECT_TRUE(search_global);
+  EXPECT_EQ(next_search_line, 1);
+  EXPECT_TRUE(send_file_name.empty());
 }
 
 }  // namespace

@@ -119,4 +119,51 @@ TEST(InfoBox, EmptyAndMonochrome) {
   EXPECT_EQ(top_line, 1);
 }
 
+// On fewer rows the box moves up by the rows missing, up to row 1; a
+// screen shorter than the box gets no box.
+TEST(InfoBox, TopRowByScreenRows) {
+  const struct {
+    int rows, top;
+  } cases[] = {{60, 6}, {25, 6}, {24, 5}, {20, 1}, {16, 1}, {15, 1}, {14, 0}, {3, 0}, {1, 0}};
+  for (const auto& c : cases) EXPECT_EQ(info_box_top(c.rows), c.top) << c.rows << " rows";
+}
+
+TEST(InfoBox, TwentyRowsShowTheWholeBoxFromRowOne) {
+  started_viewer(info_book({"Top line"}), {Adapter::vga, 20, {}});
+  Snapshot before = snapshot();
+  string frame_top, frame_bottom, line, below;
+  when_waiting(
+      [&] {
+        frame_top = cells(1, 9, 3);
+        line = cells(3, 10, 61);
+        frame_bottom = cells(15, 9, 1);
+        below = cells(16, 1, 12);
+      },
+      {plain('x')});
+  show_info_box();
+  EXPECT_EQ(frame_top, "\xDA\xC4\xC4");
+  EXPECT_EQ(line, string(26, ' ') + "Top line" + string(27, ' '));
+  EXPECT_EQ(frame_bottom, "\xC0");
+  EXPECT_EQ(below, "text line 15");
+  EXPECT_TRUE(snapshot() == before);
+}
+
+// Shorter than the box: the last row says so until a key, which does
+// nothing else; then the bars are whole again.
+TEST(InfoBox, TooFewRowsSayHowManyTheBoxNeeds) {
+  for (Byte rows : {Byte{14}, Byte{3}, Byte{1}}) {
+    SCOPED_TRACE(int(rows));
+    started_viewer(info_book({"A line"}), {Adapter::vga, rows, {}});
+    Snapshot before = snapshot();
+    string last_row;
+    when_waiting([&] { last_row = cells(rows, 1, 80); }, {plain('q')});
+    show_info_box();
+    string message(INFO_NO_ROOM_MESSAGE);
+    EXPECT_EQ(last_row.substr((80 - message.size()) / 2, message.size()), message);
+    EXPECT_EQ(headless().keys_left(), 0u);
+    EXPECT_TRUE(snapshot() == before);
+    EXPECT_EQ(window_depth, 0);
+  }
+}
+
 }  // namespace

@@ -80,6 +80,40 @@ TEST(MenuLayout, ColumnsRowsAndColumnStarts) {
   }
 }
 
+struct FitCase {
+  Byte n, band_rows, rows;
+  Byte first_row, last_row;  // of title 1 and of the last title of column 1
+  Byte band_shown, rows_needed;
+};
+
+// On fewer than 25 rows the titles move up by the rows missing, into the
+// band's rows only where the last title needs it; below c1 + 2 rows they
+// cannot all stand.
+TEST(MenuLayout, FittedToScreensOfFewerRows) {
+  const FitCase cases[] = {
+      {10, 4, 25, 10, 19, 4, 0},  {10, 4, 40, 10, 19, 4, 0}, {10, 4, 24, 9, 18, 4, 0},
+      {10, 4, 15, 5, 14, 4, 0},   {10, 4, 12, 2, 11, 1, 0},  {10, 4, 11, 0, 0, 0, 12},
+      {10, 4, 10, 0, 0, 0, 12},   {56, 5, 25, 6, 24, 5, 0},  {56, 5, 24, 5, 23, 4, 0},
+      {56, 5, 21, 2, 20, 1, 0},   {56, 5, 20, 0, 0, 0, 21},  {56, 0, 21, 2, 20, 0, 0},
+      {3, 0, 5, 2, 4, 0, 0},      {3, 0, 3, 0, 0, 0, 5},     {3, 0, 1, 0, 0, 0, 5},
+      {32, 4, 18, 2, 17, 1, 0},   {33, 5, 25, 10, 20, 5, 0}, {16, 0, 43, 8, 23, 0, 0},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.n) << " titles, band " << int(c.band_rows) << ", " << int(c.rows)
+                                    << " rows");
+    MenuLayout layout = menu_layout(c.n, 10);
+    fit_menu_to_screen(layout, c.band_rows, c.rows);
+    EXPECT_EQ(layout.rows_needed, c.rows_needed);
+    if (c.rows_needed != 0) continue;
+    EXPECT_EQ(layout.band_rows, c.band_shown);
+    EXPECT_EQ(menu_entry_row(layout, 1), c.first_row);
+    EXPECT_EQ(menu_entry_row(layout, layout.column1_count), c.last_row);
+    if (layout.column_count > 1) {
+      EXPECT_EQ(menu_entry_row(layout, static_cast<Byte>(layout.column1_count + 1)), c.first_row);
+    }
+  }
+}
+
 TEST(MenuLayout, FullWidthTitlesStartAtTheScreenEdges) {
   EXPECT_EQ(menu_layout(10, 40).column_x[0], 21);
   MenuLayout two = menu_layout(20, 40);
@@ -144,8 +178,7 @@ TEST(SectionMenu, KeysMoveTheSelectionAndEnterJumpsToTheSection) {
 
 TEST(SectionMenu, EscKeepsTheViewAndTheNextOpeningShowsTheLastSelection) {
   viewer_on(menu_book(5));
-  top_line = 4;
-  lines_above = 3;
+  set_top_line(4);
   push_keys({extended(0x50), extended(0x50), plain(27)});
   section_menu();
   EXPECT_EQ(prompt_exit_key, 27);
@@ -267,6 +300,74 @@ TEST(PadMenuEntries, TrimsTheOnlyTitleOfABook) {
   builder.add_line("x");
   started_viewer(build_book(builder));
   EXPECT_EQ(header_section_title(1).str(), "Alone");
+}
+
+// Fifteen rows: ten titles under a band of two headings move up by five
+// rows and all stand between the whole band and the help line.
+TEST(SectionMenu, FifteenRowsShowTheBandAndEveryTitle) {
+  viewer_on(menu_book(10, 7, {"First heading", "Second heading"}), {Adapter::vga, 15, {}});
+  std::vector<string> rows;
+  when_waiting(
+      [&] {
+        for (Byte row = 1; row <= 15; ++row) rows.push_back(cells(row, 1, 80));
+      },
+      {extended(0x4F), plain(13)});
+  section_menu();
+  ASSERT_EQ(rows.size(), 15u);
+  EXPECT_EQ(rows[0].substr(20, 41), string(41, '\xDF'));  // the band's top edge
+  EXPECT_EQ(rows[1].substr(33, 13), "First heading");
+  EXPECT_EQ(rows[2].substr(33, 14), "Second heading");
+  EXPECT_EQ(rows[3].substr(20, 41), string(41, '\xDC'));  // and its bottom edge
+  // Eight-character titles from column 41 - 8 div 2 = 37, on rows 5..14.
+  for (int k = 1; k <= 10; ++k) {
+    string title = "Title " + std::to_string(k);
+    title.resize(8, ' ');
+    EXPECT_EQ(rows[static_cast<std::size_t>(3 + k)].substr(36, 8), title) << k;
+  }
+  EXPECT_EQ(rows[14].substr(6, MENU_HELP_LINE.size()), string(MENU_HELP_LINE));
+  // End selected the last title, the one that used to hide under the help line.
+  EXPECT_EQ(menu_selection, 10);
+  EXPECT_EQ(top_line, 19);
+}
+
+struct NoRoomCase {
+  Byte rows;
+  std::vector<PcKey> keys;
+};
+
+// Where the titles cannot all stand, the last row says how many rows the
+// menu needs; only Esc (the text as it was) and Q end it.
+TEST(SectionMenu, TooFewRowsSayHowManyTheMenuNeeds) {
+  const NoRoomCase cases[] = {
+      {10, {plain(13), extended(0x50), plain('x'), plain(27)}},
+      {3, {plain(27)}},
+      {1, {extended(0x01), plain(27)}},
+  };
+  for (const NoRoomCase& c : cases) {
+    SCOPED_TRACE(int(c.rows));
+    viewer_on(menu_book(10, 7, {"Heading"}), {Adapter::vga, c.rows, {}});
+    set_view(5);
+    string last_row, titles;
+    when_waiting(
+        [&] {
+          last_row = cells(c.rows, 1, 80);
+          titles = screen_text(1, c.rows);
+        },
+        c.keys);
+    section_menu();
+    const string message = " The menu needs 12 rows: Esc for the text, Q to quit ";
+    EXPECT_EQ(last_row.find(message), (80 - message.size()) / 2);
+    EXPECT_EQ(titles.find("Title"), string::npos);
+    EXPECT_EQ(prompt_exit_key, 27);
+    EXPECT_EQ(menu_selection, 1);
+    EXPECT_EQ(top_line, 5);
+    EXPECT_EQ(headless().keys_left(), 0u);
+  }
+  // Q there ends the program with the display given back.
+  viewer_on(menu_book(10), {Adapter::vga, 10, {}});
+  push_keys({plain('q')});
+  EXPECT_EQ(halt_code_of([] { section_menu(); }), Word{0});
+  EXPECT_TRUE(cursor_visible());
 }
 
 TEST(SectionMenu, ATallScreenKeepsTheTitlesAndMovesTheHelpLineDown) {

@@ -6,6 +6,7 @@
 
 #include "platform/strings.h"
 #include "viewer/book/line_expansion.h"
+#include "viewer/book/line_walker.h"
 #include "viewer/book/word_packer.h"
 
 namespace {
@@ -34,21 +35,6 @@ void put_word(std::vector<Byte>& data, std::uint32_t at, std::size_t value) {
 }
 
 Word get_word(const Byte* data, std::uint32_t at) { return static_cast<Word>(data[at] | (data[at + 1] << 8)); }
-
-// Which prefix a line's text begins with.
-enum class Prefix { none, screen_only, program_tag };
-template <typename Text>
-Prefix prefix_of(const Text& text, std::size_t length) {
-  auto begins = [&](std::string_view prefix) {
-    if (length < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-      if (static_cast<Byte>(text[i]) != static_cast<Byte>(prefix[i])) return false;
-    return true;
-  };
-  if (begins(SCREEN_ONLY_PREFIX)) return Prefix::screen_only;
-  if (begins(EXEC_TAG_PREFIX)) return Prefix::program_tag;
-  return Prefix::none;
-}
 
 // Checks one entry: a length of 2 to 6 word characters, or unused (0).
 bool word_entry_valid(std::string_view entry) {
@@ -342,25 +328,34 @@ void check_book_lines(const BookDataView& book, Word lines, std::vector<BookProb
       return;
     }
     expected = static_cast<std::uint32_t>(end - book.block(k)) + 1;
-    const std::size_t length = static_cast<std::size_t>(end - start);
-    if (!packed || (length > 0 && start[0] == RAW_LINE_MARK)) continue;
+    if (!packed) continue;
+    const auto stored_byte = [start](std::uint32_t i) { return start[i]; };
+    const auto length = static_cast<std::uint32_t>(end - start);
+    const auto line = walk_stored_line(stored_byte, length, true);
+    if (line.raw_line()) continue;
+    auto walk = line;
 
     // A packed line: its word codes must stand for entries, and its prefix
     // must read the same raw (as the screen reads it) and expanded.
-    for (std::size_t i = 0; i < length; ++i)
-      if (is_word_code(start[i]) && book.word_table()[WordTable::entry(start[i] - WORD_CODE_FIRST)] == 0)
-        problems.push_back({0, at + "a word code stands for an empty word-table entry"});
-    String text;
-    expand_line([start](std::uint32_t i) { return start[i]; }, static_cast<std::uint32_t>(length),
-                [&book](Word i) { return book.word_table()[i]; }, true, true, text);
-    const Prefix stored_prefix = prefix_of(start, length);
-    if (stored_prefix != prefix_of(text.data(), text.length()))
-      problems.push_back({0, at + "word codes change the line's prefix"});
-    if (stored_prefix == Prefix::program_tag) {
-      const std::size_t tag_end = std::min(program_tag_end(start, length), length);
-      if (std::any_of(start, start + tag_end, is_word_code))
-        problems.push_back({0, at + "a word code inside the program tag"});
+    const LinePrefix stored_prefix = walk.prefix();
+    std::uint32_t tag_end = 0;  // the bytes the screen skips as the program tag
+    if (stored_prefix == LinePrefix::program_tag) {
+      auto tag = walk;
+      tag.skip_program_tag();
+      tag_end = tag.position();
     }
+    bool code_in_tag = false;
+    for (; !walk.at_end(); walk.next()) {
+      if (walk.item() != LineItem::word_code) continue;
+      code_in_tag = code_in_tag || walk.position() < tag_end;
+      if (book.word_table()[WordTable::entry(walk.byte() - WORD_CODE_FIRST)] == 0)
+        problems.push_back({0, at + "a word code stands for an empty word-table entry"});
+    }
+    String text;
+    expand_line(line, [&book](Word i) { return book.word_table()[i]; }, true, text);
+    if (stored_prefix != text_prefix(text.view()))
+      problems.push_back({0, at + "word codes change the line's prefix"});
+    if (code_in_tag) problems.push_back({0, at + "a word code inside the program tag"});
   }
 }
 

@@ -8,11 +8,26 @@ const ByteSet word_code_set = ByteSet::range(WORD_CODE_FIRST, WORD_CODE_LAST);
 const ByteSet control_byte_set = {CTRL_UNDERLINE_ON, CTRL_UNDERLINE_OFF, CTRL_BOLD_OFF,
                                   CTRL_BOLD_ON,      CTRL_ITALIC_ON,     CTRL_ITALIC_OFF};
 
-FarPointer book_header = NIL_POINTER;
-FarPointer text_block = NIL_POINTER;
-Word line_count = 0;
-bool raw_line = false;
-Word top_line = 1;
+namespace {
+
+// The module's state and its start values: no book yet, top line 1.
+struct BookState {
+  FarPointer book_header = NIL_POINTER;
+  FarPointer text_block = NIL_POINTER;
+  Word line_count = 0;
+  bool raw_line = false;
+  Word top_line = 1;
+};
+
+BookState state;
+
+}  // namespace
+
+FarPointer& book_header = state.book_header;
+FarPointer& text_block = state.text_block;
+Word& line_count = state.line_count;
+bool& raw_line = state.raw_line;
+Word& top_line = state.top_line;
 
 namespace {
 
@@ -27,14 +42,8 @@ ShortString<N> read_string(FarPointer address) {
 
 }  // namespace
 
-// Start values of the module.
-void reset_book_module() {
-  book_header = NIL_POINTER;
-  text_block = NIL_POINTER;
-  line_count = 0;
-  raw_line = false;
-  top_line = 1;
-}
+// A fresh record.
+void reset_book_module() { state = {}; }
 
 // Header, blocks and word table each go to their own place.
 void load_book_data(const Byte* data) {
@@ -70,11 +79,7 @@ FarPointer line_start(Word n) {
 void get_line_text(Word n, String& text, bool keep_controls) {
   text.set_length(0);
   if (n > line_count) return;
-  const FarPointer start = line_start(n);
-  const std::uint32_t available = start.offset < TEXT_BLOCK_SIZE ? TEXT_BLOCK_SIZE - start.offset : 0;
-  raw_line = expand_line([start](std::uint32_t i) { return read_byte(start + i); }, available,
-                         [](Word i) { return read_byte(WORD_TABLE_ADDRESS + i); }, header_packed(),
-                         keep_controls, text);
+  expand_line(walk_book_line(n), [](Word i) { return read_byte(WORD_TABLE_ADDRESS + i); }, keep_controls, text);
 }
 
 // The lines before the first section start count as its section.

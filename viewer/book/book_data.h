@@ -5,9 +5,11 @@
 #pragma once
 
 #include "platform/far_pointer.h"
+#include "platform/memory.h"
 #include "platform/strings.h"
 #include "platform/types.h"
 #include "viewer/book/book_format.h"
+#include "viewer/book/line_walker.h"
 
 // Exactly the word codes 127..254.
 extern const ByteSet word_code_set;
@@ -15,16 +17,16 @@ extern const ByteSet word_code_set;
 extern const ByteSet control_byte_set;
 
 // The book header.
-extern FarPointer book_header;
+extern FarPointer& book_header;
 // The current text block: the one that holds the line looked up last.
-extern FarPointer text_block;
+extern FarPointer& text_block;
 // The viewer's copy of the header's line count; every line test uses it.
-extern Word line_count;
+extern Word& line_count;
 // Whether the line walked last begins with RAW_LINE_MARK in a packed book.
-extern bool raw_line;
+extern bool& raw_line;
 // The number of the line on the first text row; the viewer's navigation
 // keeps it, the section routines read it.
-extern Word top_line;
+extern Word& top_line;
 
 // Puts every variable of the module back to its start value (nil pointers,
 // no lines, top line 1).
@@ -41,6 +43,16 @@ void attach_book();
 Word select_text_block(Word n);
 // The first byte of line n: selects its block and adds its offset.
 FarPointer line_start(Word n);
+// The bytes of a stored line in the simulated memory, from its first byte.
+struct BookLineBytes {
+  FarPointer start;
+  Byte operator()(std::uint32_t i) const { return read_byte(start + i); }
+};
+using BookLineWalker = LineWalker<BookLineBytes>;
+// A walk over line n (1..line_count) from its first byte: selects its block
+// and sets raw_line. Defined below, inline: every drawn and expanded line
+// begins with it.
+BookLineWalker walk_book_line(Word n);
 // text := line n expanded (word codes, tabs; control bytes kept only when
 // keep_controls); empty when n > line_count. Sets raw_line.
 void get_line_text(Word n, String& text, bool keep_controls);
@@ -79,3 +91,12 @@ bool header_packed();
 Byte header_info_line_count();
 ShortString<INFO_LINE_LENGTH> header_info_line(int i);
 Byte header_output_options();
+
+// A line never reaches past the end of its block's area.
+inline BookLineWalker walk_book_line(Word n) {
+  const FarPointer start = line_start(n);
+  const std::uint32_t available = start.offset < TEXT_BLOCK_SIZE ? TEXT_BLOCK_SIZE - start.offset : 0;
+  BookLineWalker walk(BookLineBytes{start}, available, header_packed());
+  raw_line = walk.raw_line();
+  return walk;
+}

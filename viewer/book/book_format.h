@@ -1,7 +1,8 @@
 // The book's byte format: the header record and its field offsets, the text
 // blocks, the word table, the meaning of every byte of a line and the two
 // line prefixes. Constants only; the viewer's line access, the authoring
-// tool and the tests all take the format from here.
+// tool and the tests all take the format from here, and read a line's bytes
+// through the one walker of viewer/book/line_walker.h.
 #pragma once
 
 #include <cstddef>

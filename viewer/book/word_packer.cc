@@ -6,7 +6,7 @@
 
 #include "platform/types.h"
 #include "viewer/book/book_format.h"
-#include "viewer/book/line_expansion.h"
+#include "viewer/book/line_walker.h"
 
 namespace {
 
@@ -138,11 +138,7 @@ bool line_needs_raw_mark(std::string_view text) {
 
 // The prefix zone first, then runs of word characters.
 std::vector<PackableRun> packable_runs(std::string_view text) {
-  std::size_t zone = 0;
-  if (text.substr(0, SCREEN_ONLY_PREFIX.size()) == SCREEN_ONLY_PREFIX)
-    zone = SCREEN_ONLY_PREFIX.size();
-  else
-    zone = std::min(program_tag_end(text, text.size()), text.size());
+  const std::size_t zone = hidden_prefix_length(text);
   std::vector<PackableRun> runs;
   for (std::size_t i = zone; i < text.size();) {
     if (!is_word_character(static_cast<Byte>(text[i]))) {

@@ -1,0 +1,72 @@
+// Test support for DOS.
+#include "tests/platform/dos_fixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/interrupts.h"
+#include "platform/memory.h"
+#include "tests/support/pc_test.h"
+
+ScratchDir::ScratchDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bookview-dos-test.XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+DosMachine::DosMachine(MachineProfile profile) {
+  char buffer[PATH_MAX];
+  old_directory_ = getcwd(buffer, sizeof buffer) != nullptr ? buffer : "/";
+  [[maybe_unused]] int changed = chdir(a_root.path().c_str());
+  profile.drive_c = c_root.path();
+  fresh_pc(profile);
+}
+
+DosMachine::~DosMachine() { [[maybe_unused]] int changed = chdir(old_directory_.c_str()); }
+
+CpuRegisters dos_call(Word ax, const std::string& name, CpuRegisters regs) {
+  regs.ax = ax;
+  if (!name.empty()) {
+    copy_to_memory(NAME_AREA, name.data(), name.size());
+    write_byte(NAME_AREA + static_cast<std::uint32_t>(name.size()), 0);
+    regs.ds = NAME_AREA.segment;
+    regs.dx = NAME_AREA.offset;
+  }
+  call_dos(regs);
+  return regs;
+}
+
+bool carry(const CpuRegisters& regs) { return (regs.flags & FLAG_CARRY) != 0; }
+
+std::vector<Byte> read_host_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string host_file_text(const std::string& path) {
+  std::vector<Byte> bytes = read_host_file(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+void write_host_file(const std::string& path, const std::string& contents) {
+  std::ofstream out(path, std::ios::binary);
+  out << contents;
+}
+
+void write_host_script(const std::string& path, const std::string& body) {
+  write_host_file(path, "#!/bin/sh\n" + body + "\n");
+  chmod(path.c_str(), 0755);
+}

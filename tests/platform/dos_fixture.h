@@ -1,0 +1,54 @@
+// Test support for DOS: a directory of the test's own, a machine whose
+// drive C: is that directory and whose drive A: is another, INT 21h calls
+// with a name placed in simulated memory, and host files read and written.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/cpu.h"
+#include "platform/far_pointer.h"
+#include "platform/profile.h"
+#include "platform/types.h"
+
+// A directory removed with all it holds at the end.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// A machine with drive A: on a_root (the process works there for the
+// test) and drive C: on c_root; the working directory is put back after.
+class DosMachine {
+ public:
+  explicit DosMachine(MachineProfile profile = {});
+  ~DosMachine();
+  ScratchDir a_root;
+  ScratchDir c_root;
+
+ private:
+  std::string old_directory_;
+};
+
+// Where the tests put names and buffers in simulated memory.
+constexpr FarPointer NAME_AREA{0x5000, 0};
+constexpr FarPointer BUFFER_AREA{0x6000, 0};
+
+// INT 21h with AX, and with DS:DX at name when one is given.
+CpuRegisters dos_call(Word ax, const std::string& name = "", CpuRegisters regs = {});
+bool carry(const CpuRegisters& regs);
+
+std::vector<Byte> read_host_file(const std::string& path);
+void write_host_file(const std::string& path, const std::string& contents);
+// A shell script made executable.
+void write_host_script(const std::string& path, const std::string& body);
+// The whole text of a host file.
+std::string host_file_text(const std::string& path);
