@@ -77,9 +77,7 @@ void set_cursor_shape(Byte start, Byte end) {
 }
 
 // The two bottom scan lines of the adapter's character cell.
-void cursor_on() {
-  set_cursor_shape(cursor_start_line, monochrome_screen() ? MONO_END_LINE : COLOUR_END_LINE);
-}
+void cursor_on() { set_cursor_shape(cursor_start_line, monochrome_screen() ? MONO_END_LINE : COLOUR_END_LINE); }
 
 // A start line above the end line hides the cursor.
 void cursor_off() { set_cursor_shape(HIDDEN_START_LINE, HIDDEN_END_LINE); }

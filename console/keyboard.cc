@@ -76,12 +76,8 @@ void overwrite_char(LineEdit& edit, Byte character) {
 void handle_extended_key(LineEdit& edit, Byte scan) {
   int length = edit.text.length();
   switch (scan) {
-    case SCAN_DELETE:
-      edit_delete_char(edit);
-      break;
-    case SCAN_INSERT:
-      insert_mode = !insert_mode;
-      break;
+    case SCAN_DELETE: edit_delete_char(edit); break;
+    case SCAN_INSERT: insert_mode = !insert_mode; break;
     case SCAN_LEFT:
       if (edit.position != 1) {
         move_to_column(console_where_x() - 1);
@@ -109,8 +105,7 @@ void handle_extended_key(LineEdit& edit, Byte scan) {
         edit.position = static_cast<Integer>(length);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -267,9 +262,7 @@ void detect_edit_mono() {
 }
 
 // The same rule by which direct video sets its own snow_check.
-void set_console_snow_check() {
-  console_snow_check = get_video_mode() != MONO_TEXT_MODE && !has_ega_or_vga();
-}
+void set_console_snow_check() { console_snow_check = get_video_mode() != MONO_TEXT_MODE && !has_ega_or_vga(); }
 
 // Module start-up.
 void init_keyboard_module() { detect_edit_mono(); }

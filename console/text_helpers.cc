@@ -15,8 +15,7 @@ String fill_text(Byte ch, Byte count) {
 // its whole length; a full comparison is made only where the pattern's
 // final character lines up, and a failed one moves on by one position, so
 // the leftmost occurrence is always found.
-Integer search_substring(const Byte* pattern, Byte pattern_length, const Byte* text,
-                         Byte text_length) {
+Integer search_substring(const Byte* pattern, Byte pattern_length, const Byte* text, Byte text_length) {
   const unsigned m = pattern_length;
   const unsigned n = text_length;
   if (m == 0 || n == 0) return 0;

@@ -10,8 +10,7 @@ String fill_text(Byte ch, Byte count);
 
 // 1-based position in text of the leftmost occurrence of pattern, or 0
 // (also for an empty pattern or text). Exact byte comparison.
-Integer search_substring(const Byte* pattern, Byte pattern_length, const Byte* text,
-                         Byte text_length);
+Integer search_substring(const Byte* pattern, Byte pattern_length, const Byte* text, Byte text_length);
 template <std::size_t N, std::size_t M>
 Integer search_substring(const ShortString<N>& pattern, const ShortString<M>& text) {
   return search_substring(pattern.data(), pattern.length(), text.data(), text.length());

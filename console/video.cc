@@ -246,8 +246,7 @@ void draw_frame(Integer x1, Integer y1, Integer x2, Integer y2, Byte fg, Byte bg
 }
 
 // The frame leaves a blank margin column on either side.
-void draw_framed_area(Integer x1, Integer y1, Integer x2, Integer y2, Byte fg, Byte bg,
-                      Integer style) {
+void draw_framed_area(Integer x1, Integer y1, Integer x2, Integer y2, Byte fg, Byte bg, Integer style) {
   clear_area(x1, y1, x2, y2, fg, bg);
   draw_frame(static_cast<Integer>(x1 + 1), y1, static_cast<Integer>(x2 - 1), y2, fg, bg, style);
 }

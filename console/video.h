@@ -75,8 +75,7 @@ void write_coloured_centred(Byte left, Byte right, Byte row, Byte fg, Byte bg, c
 // The border of a rectangle in a frame style; the inside is untouched.
 void draw_frame(Integer x1, Integer y1, Integer x2, Integer y2, Byte fg, Byte bg, Integer style);
 // A cleared rectangle with a frame one column inside it on the left and right.
-void draw_framed_area(Integer x1, Integer y1, Integer x2, Integer y2, Byte fg, Byte bg,
-                      Integer style);
+void draw_framed_area(Integer x1, Integer y1, Integer x2, Integer y2, Byte fg, Byte bg, Integer style);
 
 // Back to the state before init_video_module.
 void reset_video_module();

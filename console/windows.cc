@@ -38,9 +38,7 @@ Byte& refused_windows = state.refused_windows;
 constexpr Word CELL_BYTES = 2;
 
 // A shadow needs a column left of the window.
-bool window_has_shadow(Integer x1, Integer style) {
-  return SHADOW_STYLES.contains(static_cast<Byte>(style)) && x1 > 1;
-}
+bool window_has_shadow(Integer x1, Integer style) { return SHADOW_STYLES.contains(static_cast<Byte>(style)) && x1 > 1; }
 
 // Bytes of the saved cells of a rectangle, in 16-bit arithmetic.
 Word area_bytes(int x1, int y1, int x2, int y2) {
@@ -69,9 +67,7 @@ void move_cells(FarPointer source, FarPointer dest, Word count) {
 }
 
 // Recolours the character of one cell in the shadow attribute.
-void shade_cell(Byte x, Byte y) {
-  write_coloured(x, y, shadow_fg, shadow_bg, char_to_string(char_on_screen(x, y)));
-}
+void shade_cell(Byte x, Byte y) { write_coloured(x, y, shadow_fg, shadow_bg, char_to_string(char_on_screen(x, y))); }
 
 // Without snow, one block move; with it, cell after cell through copy_cell,
 // which keeps each video access inside its own retrace wait.
@@ -204,10 +200,8 @@ void close_window() {
   Byte x2 = read_byte(record + SAVED_WINDOW_X2);
   Byte y2 = read_byte(record + SAVED_WINDOW_Y2);
   restore_screen_area(x1, y1, x2, y2, buffer);
-  set_cursor_position(read_byte(record + SAVED_WINDOW_CURSOR_X),
-                      read_byte(record + SAVED_WINDOW_CURSOR_Y));
-  set_cursor_shape(read_byte(record + SAVED_WINDOW_CURSOR_START),
-                   read_byte(record + SAVED_WINDOW_CURSOR_END));
+  set_cursor_position(read_byte(record + SAVED_WINDOW_CURSOR_X), read_byte(record + SAVED_WINDOW_CURSOR_Y));
+  set_cursor_shape(read_byte(record + SAVED_WINDOW_CURSOR_START), read_byte(record + SAVED_WINDOW_CURSOR_END));
   heap_release(buffer, area_bytes(x1, y1, x2, y2));
   heap_release(record, SAVED_WINDOW_SIZE);
   saved_windows[window_depth] = NIL_POINTER;

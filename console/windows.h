@@ -55,8 +55,7 @@ Byte char_on_screen(Byte x, Byte y);
 // area and, for a shadow style right of column 1, the shadow.
 void open_window(Integer x1, Integer y1, Integer x2, Integer y2, Byte fg, Byte bg, Integer style);
 // Inner step of open_window: record, buffer, saved cells, saved cursor.
-void push_saved_area(Integer x1, Integer y1, Integer x2, Integer y2, Byte fg, Byte bg,
-                     Integer style);
+void push_saved_area(Integer x1, Integer y1, Integer x2, Integer y2, Byte fg, Byte bg, Integer style);
 // Pops the top window: cells, cursor position and shape back, memory given
 // back. Nothing when no window is open.
 void close_window();

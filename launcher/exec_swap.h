@@ -22,21 +22,21 @@ constexpr Byte COMMAND_TAIL_LENGTH = 126;
 
 // The work area record: field offsets from SWAP_WORK_AREA_ADDRESS.
 namespace SwapWorkArea {
-constexpr Word MEDIUM = 0;             // byte: 1 EMS, 0 swap file
-constexpr Word TOTAL_BYTES = 1;        // 32-bit: copy of swap_size
+constexpr Word MEDIUM = 0;       // byte: 1 EMS, 0 swap file
+constexpr Word TOTAL_BYTES = 1;  // 32-bit: copy of swap_size
 constexpr Word EMS_HANDLE_COPY = 5;
 constexpr Word EMS_FRAME_COPY = 7;
 constexpr Word FILE_HANDLE_COPY = 9;
 constexpr Word PSP_SEGMENT = 11;
 constexpr Word RESULT = 13;
-constexpr Word REMAINING = 15;         // 32-bit: bytes still to copy in this pass
+constexpr Word REMAINING = 15;  // 32-bit: bytes still to copy in this pass
 constexpr Word CALLER_SP = 19;
 constexpr Word CALLER_SS = 21;
-constexpr Word PATH_SOURCE = 23;       // far pointer: offset word, then segment word
+constexpr Word PATH_SOURCE = 23;  // far pointer: offset word, then segment word
 constexpr Word TAIL_SOURCE = 27;
 constexpr Word BLOCK_PARAGRAPHS = 31;
-constexpr Word COMMAND_TAIL = 33;      // length byte, up to 126 characters, CR
-constexpr Word PROGRAM_PATH = 161;     // up to 63 characters, then a zero byte
+constexpr Word COMMAND_TAIL = 33;   // length byte, up to 126 characters, CR
+constexpr Word PROGRAM_PATH = 161;  // up to 63 characters, then a zero byte
 constexpr Word FCB1 = 225;
 constexpr Word FCB2 = 241;
 constexpr Word EXEC_BLOCK = 257;

@@ -26,7 +26,7 @@ struct ConsoleState {
   Word console_window_min = 0;
   Word console_window_max = 0x184F;
   bool console_snow_check = false;
-  Byte normal_attr = 0x07;  // the attribute found at start-up
+  Byte normal_attr = 0x07;    // the attribute found at start-up
   bool scan_pending = false;  // an extended key's scan code is still to come
   Byte pending_scan = 0;
 };
@@ -148,15 +148,9 @@ void set_whole_screen_window() {
 // Before the first render the terminal shows plain text, not the screen.
 void write_plain_char(Byte c) {
   switch (c) {
-    case '\r':
-      front_end().write_plain("\r");
-      break;
-    case '\n':
-      front_end().write_plain("\n");
-      break;
-    case 7:
-      front_end().write_plain("\a");
-      break;
+    case '\r': front_end().write_plain("\r"); break;
+    case '\n': front_end().write_plain("\n"); break;
+    case 7: front_end().write_plain("\a"); break;
     default: {
       char character = static_cast<char>(c);
       front_end().write_plain(std::string_view(&character, 1));
@@ -229,9 +223,7 @@ Byte console_where_x() { return static_cast<Byte>(cursor_x() - min_x() + 1); }
 
 Byte console_where_y() { return static_cast<Byte>(cursor_y() - min_y() + 1); }
 
-void console_text_colour(Byte colour) {
-  console_attr = static_cast<Byte>((console_attr & 0xF0) | (colour & 0x0F));
-}
+void console_text_colour(Byte colour) { console_attr = static_cast<Byte>((console_attr & 0xF0) | (colour & 0x0F)); }
 
 // A key is waiting when the buffer holds one or the front end has one now.
 bool console_key_pressed() {
@@ -302,12 +294,8 @@ void console_write_char(Byte c) {
   Byte x = cursor_x();
   Byte y = cursor_y();
   switch (c) {
-    case '\r':
-      x = min_x();
-      break;
-    case '\n':
-      line_feed(y);
-      break;
+    case '\r': x = min_x(); break;
+    case '\n': line_feed(y); break;
     case 8:
       if (x > min_x()) --x;
       break;

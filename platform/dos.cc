@@ -120,7 +120,8 @@ void parse_file_name(CpuRegisters& regs) {
   Byte name[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   Byte extension[3] = {' ', ' ', ' '};
   at = parse_field(text, at, name, 8, wild, name_given);
-  if (read_byte(text + at) == '.') at = parse_field(text, static_cast<Word>(at + 1), extension, 3, wild, extension_given);
+  if (read_byte(text + at) == '.')
+    at = parse_field(text, static_cast<Word>(at + 1), extension, 3, wild, extension_given);
   if (name_given || !(options & 4)) copy_to_memory(fcb + 1, name, sizeof name);
   if (extension_given || !(options & 8)) copy_to_memory(fcb + 9, extension, sizeof extension);
   if (result == 0 && wild) result = 1;

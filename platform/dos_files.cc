@@ -260,8 +260,8 @@ Word dos_delete_file(std::string_view name) {
   if (S_ISDIR(file.info.st_mode)) return DOS_ACCESS_DENIED;
   auto kept = state.attributes.find(file.path);
   Byte attributes = kept != state.attributes.end() ? kept->second : 0;
-  bool protected_file = (attributes & (ATTR_HIDDEN | ATTR_SYSTEM)) != 0 ||
-                        (!S_ISLNK(file.info.st_mode) && read_only(file.info));
+  bool protected_file =
+      (attributes & (ATTR_HIDDEN | ATTR_SYSTEM)) != 0 || (!S_ISLNK(file.info.st_mode) && read_only(file.info));
   if (protected_file) return DOS_ACCESS_DENIED;
   if (unlink(file.path.c_str()) != 0) return error_of_errno(errno);
   if (kept != state.attributes.end()) state.attributes.erase(kept);

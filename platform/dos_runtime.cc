@@ -25,8 +25,8 @@ namespace {
 
 // The vectors the runtime takes over at start-up (division, NMI, the
 // break and critical-error handlers, the floating-point emulator's).
-constexpr Byte TAKEN_VECTORS[] = {0x00, 0x02, 0x1B, 0x23, 0x24, 0x34, 0x35, 0x36, 0x37, 0x38,
-                                  0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x75};
+constexpr Byte TAKEN_VECTORS[] = {0x00, 0x02, 0x1B, 0x23, 0x24, 0x34, 0x35, 0x36, 0x37,
+                                  0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x75};
 constexpr int TAKEN_VECTOR_COUNT = sizeof TAKEN_VECTORS;
 // Where the runtime's own handlers and those found at start-up lie (ROM).
 constexpr Word RUNTIME_HANDLER_SEGMENT = ENTRY_CODE_SEGMENT;

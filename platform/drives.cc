@@ -24,9 +24,9 @@ constexpr std::uint64_t LARGEST_REPORTED_SPACE = 64ull * 512u * 0xFFFFu;
 
 struct DrivesState {
   Byte current = DRIVE_A;
-  std::string start_directory;       // the host directory behind A:
-  std::string private_c;             // the directory made for C:, if any
-  bool c_refused = false;            // C:'s directory could not be had
+  std::string start_directory;  // the host directory behind A:
+  std::string private_c;        // the directory made for C:, if any
+  bool c_refused = false;       // C:'s directory could not be had
   std::string current_directory[DRIVE_COUNT] = {"\\", "\\", "\\"};
 };
 DrivesState state;
@@ -307,8 +307,7 @@ std::string full_dos_name(std::string_view dos_name) {
   if (parsed.drive < 0 && !path.empty() && path.front() == '/') return path;
   Byte drive = parsed.drive >= 0 ? static_cast<Byte>(parsed.drive) : state.current;
   std::string full = std::string(1, static_cast<char>('A' + drive)) + ":\\";
-  std::vector<std::string> parts =
-      drive < DRIVE_COUNT ? parts_on_drive(drive, parsed.rest) : split_parts(parsed.rest);
+  std::vector<std::string> parts = drive < DRIVE_COUNT ? parts_on_drive(drive, parsed.rest) : split_parts(parsed.rest);
   for (std::size_t i = 0; i < parts.size(); ++i) full += (i ? "\\" : "") + parts[i];
   return full;
 }

@@ -39,9 +39,7 @@ struct EmsState {
 EmsState state;
 
 // The bytes of a physical page in simulated memory.
-Byte* frame_bytes(Byte physical) {
-  return address_space() + EMS_FRAME_SEGMENT * 16u + physical * EMS_PAGE_BYTES;
-}
+Byte* frame_bytes(Byte physical) { return address_space() + EMS_FRAME_SEGMENT * 16u + physical * EMS_PAGE_BYTES; }
 
 // An open handle's entry, or null.
 EmsHandle* handle_of(Word handle) {
@@ -144,9 +142,7 @@ void handle_ems_interrupt(CpuRegisters& regs) {
   }
   switch (regs.ah()) {
     case 0x40: return regs.set_ah(EMS_OK);
-    case 0x41:
-      regs.bx = EMS_FRAME_SEGMENT;
-      return regs.set_ah(EMS_OK);
+    case 0x41: regs.bx = EMS_FRAME_SEGMENT; return regs.set_ah(EMS_OK);
     case 0x42:
       regs.bx = free_pages();
       regs.dx = state.total_pages;
@@ -154,9 +150,7 @@ void handle_ems_interrupt(CpuRegisters& regs) {
     case 0x43: return allocate(regs);
     case 0x44: return map(regs);
     case 0x45: return release(regs);
-    case 0x46:
-      regs.set_al(EMS_VERSION);
-      return regs.set_ah(EMS_OK);
+    case 0x46: regs.set_al(EMS_VERSION); return regs.set_ah(EMS_OK);
     case 0x47: return save_map(regs);
     case 0x48: return restore_map(regs);
     default: return regs.set_ah(EMS_UNKNOWN_FUNCTION);

@@ -190,8 +190,10 @@ Word dos_exec(FarPointer path, FarPointer parameter_block) {
   bool ended = false;
   for (Word i = 0; i < PATH_LIMIT && !ended; ++i) {
     Byte c = read_byte(path + i);
-    if (c == 0) ended = true;
-    else request.dos_path += static_cast<char>(c);
+    if (c == 0)
+      ended = true;
+    else
+      request.dos_path += static_cast<char>(c);
   }
   if (!ended) return DOS_PATH_NOT_FOUND;
   if (request.dos_path.empty()) return DOS_FILE_NOT_FOUND;

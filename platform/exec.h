@@ -27,8 +27,8 @@ struct ExecRequest {
   std::vector<std::string> arguments;  // the command tail split at blanks
   std::string directory;               // host directory it runs in
   Word environment_segment = 0;
-  Word block = 0;                      // first paragraph of the memory it got
-  std::uint32_t lent_bytes = 0;        // bytes of that memory
+  Word block = 0;                // first paragraph of the memory it got
+  std::uint32_t lent_bytes = 0;  // bytes of that memory
 };
 
 // The EXEC of INT 21h AX=4B00h: a zero-terminated path and a 14-byte

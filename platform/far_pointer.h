@@ -19,16 +19,12 @@ struct FarPointer {
   Word offset = 0;
 
   // Stepping a far pointer never leaves its segment: the offset wraps.
-  constexpr FarPointer operator+(std::uint32_t bytes) const {
-    return {segment, static_cast<Word>(offset + bytes)};
-  }
+  constexpr FarPointer operator+(std::uint32_t bytes) const { return {segment, static_cast<Word>(offset + bytes)}; }
   constexpr FarPointer& operator+=(std::uint32_t bytes) {
     offset = static_cast<Word>(offset + bytes);
     return *this;
   }
-  constexpr LinearAddress linear() const {
-    return {static_cast<std::uint32_t>(segment) * 16u + offset};
-  }
+  constexpr LinearAddress linear() const { return {static_cast<std::uint32_t>(segment) * 16u + offset}; }
   constexpr bool is_nil() const { return segment == 0 && offset == 0; }
   constexpr bool operator==(const FarPointer&) const = default;
 };

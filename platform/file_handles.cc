@@ -4,11 +4,11 @@
 // somewhere it should not.
 #include "platform/file_handles.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
 

@@ -24,12 +24,8 @@ bool poll_keyboard(int timeout_ms) {
   std::optional<InputEvent> event = front_end().poll_input(timeout_ms);
   if (!event) return false;
   switch (event->kind) {
-    case InputEvent::Kind::key:
-      keyboard_push_key(event->key);
-      break;
-    case InputEvent::Kind::ctrl_break:
-      break_pending = true;
-      break;
+    case InputEvent::Kind::key: keyboard_push_key(event->key); break;
+    case InputEvent::Kind::ctrl_break: break_pending = true; break;
     case InputEvent::Kind::terminate:
       // The host asked the program to end: the exit chain still runs.
       halt_program(static_cast<Word>(128 + event->signal));

@@ -88,8 +88,7 @@ void reset_memory_blocks(Word end_segment) {
   write_block(static_cast<Word>(PSP_SEGMENT - 1), memory_above ? MARK_MORE : MARK_LAST, PSP_SEGMENT,
               static_cast<Word>(end_segment - PSP_SEGMENT));
   if (!memory_above) return;
-  write_block(end_segment, MARK_LAST, FREE_OWNER,
-              static_cast<Word>(CONVENTIONAL_MEMORY_END_SEGMENT - end_segment - 1));
+  write_block(end_segment, MARK_LAST, FREE_OWNER, static_cast<Word>(CONVENTIONAL_MEMORY_END_SEGMENT - end_segment - 1));
 }
 
 // Shrinks in place; grows into the free blocks right behind.
@@ -177,8 +176,7 @@ bool memory_chain_intact() {
   for (int steps = 0; steps < CHAIN_LIMIT; ++steps) {
     Byte mark = mark_of(mcb);
     if (!valid_mark(mark)) return false;
-    if (mark == MARK_LAST)
-      return static_cast<std::uint32_t>(mcb) + size_of(mcb) + 1 == CONVENTIONAL_MEMORY_END_SEGMENT;
+    if (mark == MARK_LAST) return static_cast<std::uint32_t>(mcb) + size_of(mcb) + 1 == CONVENTIONAL_MEMORY_END_SEGMENT;
     mcb = next_of(mcb);
   }
   return false;

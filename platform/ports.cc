@@ -95,12 +95,8 @@ void write_pit_control(Byte value) {
 // A reload byte for channel 0, in the order the access mode gives.
 void write_pit_channel0(Byte value) {
   switch (pit.access) {
-    case 1:
-      pit.reload = reload_from(value);
-      break;
-    case 2:
-      pit.reload = reload_from(static_cast<Word>(value << 8));
-      break;
+    case 1: pit.reload = reload_from(value); break;
+    case 2: pit.reload = reload_from(static_cast<Word>(value << 8)); break;
     default:
       if (!pit_high_byte_next) {
         pit_low_byte = value;

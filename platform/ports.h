@@ -37,10 +37,10 @@ Byte cga_mode_control();
 
 // Channel 0 of the interval timer, as last programmed.
 struct PitChannel0 {
-  Byte mode = 3;             // counting mode 0..5
+  Byte mode = 3;                 // counting mode 0..5
   std::uint32_t reload = 65536;  // a written 0 counts as 65,536
-  Byte access = 3;           // 3: low byte then high byte
-  bool bcd = false;          // counts in binary-coded decimal
+  Byte access = 3;               // 3: low byte then high byte
+  bool bcd = false;              // counts in binary-coded decimal
 };
 PitChannel0 pit_channel0();
 

@@ -5,10 +5,10 @@
 // directory, a FIFO that would make the program wait) is never written.
 #include "platform/printer_port.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <string>
 

@@ -31,8 +31,7 @@ std::optional<std::int64_t> whole_number(const char* name, std::int64_t low, std
   std::string_view view(text);
   std::int64_t value = 0;
   auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
-  if (error != std::errc() || end != view.data() + view.size() || value < low || value > high)
-    return std::nullopt;
+  if (error != std::errc() || end != view.data() + view.size() || value < low || value > high) return std::nullopt;
   return value;
 }
 
@@ -53,8 +52,7 @@ MachineProfile profile_from_environment() {
   if (auto heap = whole_number("BOOKVIEW_HEAP", 0, MAX_HEAP_BYTES))
     profile.heap_bytes = static_cast<std::uint32_t>(*heap);
   if (auto rows = whole_number("BOOKVIEW_ROWS", 1, MAX_ROWS)) profile.rows = static_cast<Byte>(*rows);
-  if (auto pages = whole_number("BOOKVIEW_EMS_PAGES", 0, MAX_EMS_PAGES))
-    profile.ems_pages = static_cast<Word>(*pages);
+  if (auto pages = whole_number("BOOKVIEW_EMS_PAGES", 0, MAX_EMS_PAGES)) profile.ems_pages = static_cast<Word>(*pages);
   if (const char* printer = environment("BOOKVIEW_PRINTER")) profile.printer = printer;
   if (const char* drive_c = environment("BOOKVIEW_DRIVE_C")) profile.drive_c = drive_c;
   if (auto child = whole_number("BOOKVIEW_CHILD_MEMORY", 0, MAX_CHILD_MEMORY))

@@ -32,9 +32,7 @@ class ShortString {
   constexpr Byte length() const { return bytes_[0]; }
   constexpr bool empty() const { return bytes_[0] == 0; }
   // Sets the length byte; characters past the old length keep what they held.
-  constexpr void set_length(std::size_t length) {
-    bytes_[0] = static_cast<Byte>(std::min(length, N));
-  }
+  constexpr void set_length(std::size_t length) { bytes_[0] = static_cast<Byte>(std::min(length, N)); }
   // 1-based character access; index 0 is the length byte.
   constexpr Byte& operator[](std::size_t index) { return bytes_[index]; }
   constexpr Byte operator[](std::size_t index) const { return bytes_[index]; }
@@ -43,9 +41,7 @@ class ShortString {
   Byte* data() { return bytes_.data() + 1; }
   // The length byte followed by all N character positions.
   const std::array<Byte, N + 1>& raw() const { return bytes_; }
-  std::string_view view() const {
-    return {reinterpret_cast<const char*>(bytes_.data() + 1), bytes_[0]};
-  }
+  std::string_view view() const { return {reinterpret_cast<const char*>(bytes_.data() + 1), bytes_[0]}; }
   std::string str() const { return std::string(view()); }
 
   // Appends what fits; the rest is cut.
@@ -164,8 +160,8 @@ String string_copy(const ShortString<N>& s, int index, int count) {
   if (index < 1) index = 1;
   if (count <= 0 || index > s.length()) return String();
   int available = s.length() - index + 1;
-  return String(s.view().substr(static_cast<std::size_t>(index - 1),
-                                static_cast<std::size_t>(std::min(count, available))));
+  return String(
+      s.view().substr(static_cast<std::size_t>(index - 1), static_cast<std::size_t>(std::min(count, available))));
 }
 
 // 1-based position of the first occurrence of sub in s, 0 when none (or sub empty).

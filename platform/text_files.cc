@@ -2,10 +2,10 @@
 // leads to a FIFO, a terminal or a directory fails at once.
 #include "platform/text_files.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <vector>
 
@@ -21,16 +21,12 @@ TextFilesState state;
 // The I/O result of a failed open.
 Word open_error(int error) {
   switch (error) {
-    case ENOENT:
-      return IO_FILE_NOT_FOUND;
+    case ENOENT: return IO_FILE_NOT_FOUND;
     case ENOTDIR:
-    case ENAMETOOLONG:
-      return IO_PATH_NOT_FOUND;
+    case ENAMETOOLONG: return IO_PATH_NOT_FOUND;
     case EMFILE:
-    case ENFILE:
-      return IO_TOO_MANY_OPEN_FILES;
-    default:
-      return IO_ACCESS_DENIED;
+    case ENFILE: return IO_TOO_MANY_OPEN_FILES;
+    default: return IO_ACCESS_DENIED;
   }
 }
 

@@ -90,8 +90,10 @@ void set_video_mode(CpuRegisters& regs) {
   Byte mode = static_cast<Byte>(regs.al() & 0x7F);
   bool keep_memory = (regs.al() & 0x80) != 0;
   if (mode > 3 && mode != MONO_MODE) return;
-  if (mono_profile()) mode = MONO_MODE;
-  else if (mode == MONO_MODE && !ega_or_vga()) mode = 3;
+  if (mono_profile())
+    mode = MONO_MODE;
+  else if (mode == MONO_MODE && !ega_or_vga())
+    mode = 3;
   state.mode = mode;
   state.rows = clamp_rows(front_end().display_rows());
   state.active_page = 0;
@@ -105,8 +107,10 @@ void set_video_mode(CpuRegisters& regs) {
 // AX=1003h on EGA and VGA: BL 0 bright backgrounds, 1 blinking.
 void set_blink(CpuRegisters& regs) {
   if (!ega_or_vga()) return;
-  if (regs.bl() == 0) state.blink = false;
-  else if (regs.bl() == 1) state.blink = true;
+  if (regs.bl() == 0)
+    state.blink = false;
+  else if (regs.bl() == 1)
+    state.blink = true;
 }
 
 // AH=12h, the EGA/VGA alternate functions: EGA information (BL=10h) from
@@ -157,16 +161,12 @@ bool cursor_visible() {
 void handle_video_interrupt(CpuRegisters& regs) {
   Byte page = static_cast<Byte>(regs.bh() & 7);
   switch (regs.ah()) {
-    case 0x00:
-      set_video_mode(regs);
-      break;
+    case 0x00: set_video_mode(regs); break;
     case 0x01:
       state.cursor_start = regs.ch();
       state.cursor_end = regs.cl();
       break;
-    case 0x02:
-      set_bios_cursor(page, regs.dl(), regs.dh());
-      break;
+    case 0x02: set_bios_cursor(page, regs.dl(), regs.dh()); break;
     case 0x03:
       regs.set_dh(state.cursor_row[page]);
       regs.set_dl(state.cursor_column[page]);
@@ -184,14 +184,9 @@ void handle_video_interrupt(CpuRegisters& regs) {
     case 0x10:
       if (regs.al() == 0x03) set_blink(regs);
       break;
-    case 0x12:
-      alternate_function(regs);
-      break;
-    case 0x1C:
-      video_state_function(regs);
-      break;
-    default:
-      break;
+    case 0x12: alternate_function(regs); break;
+    case 0x1C: video_state_function(regs); break;
+    default: break;
   }
   sync_bios_data_area();
 }

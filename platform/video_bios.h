@@ -8,14 +8,14 @@
 #include "platform/types.h"
 
 struct VideoState {
-  Byte mode = 3;          // BIOS video mode
-  Byte rows = 25;         // text rows of the current mode
+  Byte mode = 3;   // BIOS video mode
+  Byte rows = 25;  // text rows of the current mode
   Byte active_page = 0;
   Byte cursor_column[8] = {};  // 0-based, per page
   Byte cursor_row[8] = {};     // 0-based, per page
-  Byte cursor_start = 6;  // scan lines as INT 10h AH=01h took them (CH, CL)
+  Byte cursor_start = 6;       // scan lines as INT 10h AH=01h took them (CH, CL)
   Byte cursor_end = 7;
-  bool blink = true;      // attribute bit 7 blinks (true) or brightens the background
+  bool blink = true;  // attribute bit 7 blinks (true) or brightens the background
 };
 
 VideoState& video_state();

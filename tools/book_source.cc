@@ -50,8 +50,7 @@ constexpr std::array<Escape, 7> ESCAPES = {{
 // a Unicode character that maps to one of them is refused, so that no
 // picture character turns into a highlight switch by accident.
 constexpr bool has_line_meaning(int b) {
-  return is_control_byte(static_cast<Byte>(b)) || b == TAB_CHAR || b == FORM_FEED || b == LINE_END ||
-         b == PAGE_MARK;
+  return is_control_byte(static_cast<Byte>(b)) || b == TAB_CHAR || b == FORM_FEED || b == LINE_END || b == PAGE_MARK;
 }
 
 std::string hex(unsigned value, int digits) {
@@ -295,8 +294,7 @@ bool last_is_escaped(std::string_view text) {
 std::string_view trimmed(std::string_view text) {
   auto gap = [](char c) { return WORD_GAP.find(c) != std::string_view::npos; };
   while (!text.empty() && gap(text.front())) text.remove_prefix(1);
-  while (!text.empty() && gap(text.back()) && !last_is_escaped(text))
-    text.remove_suffix(1);
+  while (!text.empty() && gap(text.back()) && !last_is_escaped(text)) text.remove_suffix(1);
   return text;
 }
 
@@ -441,8 +439,7 @@ void BookSourceReader::take_line_bytes(std::string_view bytes) {
   while (!bytes.empty() && !stopped_) {
     switch (kind_) {
       case Kind::comment:
-      case Kind::skipped:
-        return;
+      case Kind::skipped: return;
       case Kind::directive: {
         pending_.append(bytes);
         if (pending_.size() > MAX_DIRECTIVE_LINE + 1)  // a CR may follow

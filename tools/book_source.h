@@ -47,13 +47,13 @@ class BookSourceReader {
 
   BookBuilder& builder_;
   std::vector<BookProblem> problems_;
-  std::uint32_t at_ = 1;           // the source line being read
+  std::uint32_t at_ = 1;  // the source line being read
   Kind kind_ = Kind::undecided;
-  std::string pending_;            // bytes of the line not yet decoded
-  std::string decoded_;            // the line's bytes as the book holds them, so far
-  bool first_line_ = true;         // where a byte order mark may stand
+  std::string pending_;     // bytes of the line not yet decoded
+  std::string decoded_;     // the line's bytes as the book holds them, so far
+  bool first_line_ = true;  // where a byte order mark may stand
   bool stopped_ = false;
-  std::size_t text_read_ = 0;      // decoded bytes of the lines already added, with their allowance
+  std::size_t text_read_ = 0;  // decoded bytes of the lines already added, with their allowance
   std::size_t lines_ = 0, sections_ = 0, headings_ = 0, info_lines_ = 0;
   std::vector<std::uint32_t> block_sized_lines_;
 };

@@ -99,7 +99,7 @@ int open_regular_file(const std::string& path, off_t& size, std::string& error) 
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
   struct stat info {};
   if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    const std::string why = fd < 0 ? std::strerror(errno)
+    const std::string why = fd < 0                  ? std::strerror(errno)
                             : S_ISDIR(info.st_mode) ? "it is a directory"
                                                     : "not a regular file";
     error = "cannot read " + path + ": " + why;
@@ -166,11 +166,11 @@ class TempFileGuard {
 // its place and renamed into it; anything else that takes writes (a device,
 // a FIFO, standard output) is written straight through.
 struct OutputPlace {
-  std::string path;           // the file to write: a link's target, not the link
-  bool straight = false;      // written straight through, not replaced
+  std::string path;       // the file to write: a link's target, not the link
+  bool straight = false;  // written straight through, not replaced
   bool standard_output = false;
-  bool exists = false;        // an existing regular file
-  mode_t mode = 0;            // its permissions, when it exists
+  bool exists = false;  // an existing regular file
+  mode_t mode = 0;      // its permissions, when it exists
 };
 
 // Links followed at most, as the system itself follows them.
@@ -269,8 +269,8 @@ bool write_all(int fd, const std::vector<Byte>& bytes) {
 
 // Writes a temporary file beside the place and renames it there, so that
 // an existing file is either left as it was or holds the whole new file.
-bool replace_whole(const std::string& requested, const OutputPlace& place, const std::vector<Byte>& bytes,
-                   mode_t mode, std::string& error) {
+bool replace_whole(const std::string& requested, const OutputPlace& place, const std::vector<Byte>& bytes, mode_t mode,
+                   std::string& error) {
   const std::string dir = directory_of(place.path);
   std::string temp = dir + ".bookpack-XXXXXX";
   const int fd = mkstemp(temp.data());
@@ -306,7 +306,8 @@ bool write_straight(const std::string& requested, const OutputPlace& place, cons
     return false;
   }
   // A reader gone from a pipe is a write error to report, not a silent end.
-  struct sigaction ignore {}, before {};
+  struct sigaction ignore {
+  }, before{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &before);
   bool ok = write_all(fd, bytes);
@@ -339,7 +340,8 @@ bool write_output(const std::string& requested, const std::vector<Byte>& bytes, 
 
 // True when the source and the output are one existing file.
 bool same_file(const std::string& source, const std::string& output) {
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   if (stat(source.c_str(), &first) != 0) return false;
   const int found = output == STANDARD_OUTPUT ? fstat(STDOUT_FILENO, &second) : stat(output.c_str(), &second);
   return found == 0 && first.st_dev == second.st_dev && first.st_ino == second.st_ino;

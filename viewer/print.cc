@@ -34,7 +34,9 @@ const PrinterCodes LASER_PRINTER_CODES{
     "\x1B(s5B"sv, "\x1B(s0B"sv, "\x1B(s1S"sv, "\x1B(s0S"sv, "\x1B&dD"sv, "\x1B&d@"sv, "\x1B&lP"sv,
 };
 const PrinterCodes EPSON_PRINTER_CODES{
+    // clang-format off
     "\x1B" "E"sv, "\x1B" "F"sv, "\x1B" "4"sv, "\x1B" "5"sv, "\x1B-\x01"sv, "\x1B-\x00"sv, "\x1B" "C"sv,
+    // clang-format on
 };
 
 namespace {
@@ -66,9 +68,24 @@ constexpr Byte BANNER_BACKGROUND = 1;   // blue
 // Box-drawing bytes and the plain characters they print as on request:
 // straight lines, corners, crossings and the T-pieces that open sideways.
 constexpr std::array<std::pair<Byte, Byte>, 18> PLAIN_LINE_CHARS{{
-    {0xC4, '-'}, {0xCD, '-'}, {0xB3, '|'}, {0xBA, '|'}, {0xBF, '+'}, {0xBB, '+'},
-    {0xDA, '+'}, {0xC9, '+'}, {0xC0, '+'}, {0xC8, '+'}, {0xD9, '+'}, {0xBC, '+'},
-    {0xC5, '+'}, {0xCE, '+'}, {0xCC, '+'}, {0xB9, '+'}, {0xC3, '+'}, {0xB4, '+'},
+    {0xC4, '-'},
+    {0xCD, '-'},
+    {0xB3, '|'},
+    {0xBA, '|'},
+    {0xBF, '+'},
+    {0xBB, '+'},
+    {0xDA, '+'},
+    {0xC9, '+'},
+    {0xC0, '+'},
+    {0xC8, '+'},
+    {0xD9, '+'},
+    {0xBC, '+'},
+    {0xC5, '+'},
+    {0xCE, '+'},
+    {0xCC, '+'},
+    {0xB9, '+'},
+    {0xC3, '+'},
+    {0xB4, '+'},
 }};
 
 // The byte as printed with alternative_line_chars.
@@ -81,18 +98,12 @@ Byte plain_line_char(Byte b) {
 // The printer code that stands for a highlight switch.
 const PrinterCode& code_for(Byte control) {
   switch (control) {
-    case CTRL_BOLD_ON:
-      return state.printer_codes.bold_on;
-    case CTRL_BOLD_OFF:
-      return state.printer_codes.bold_off;
-    case CTRL_ITALIC_ON:
-      return state.printer_codes.italic_on;
-    case CTRL_ITALIC_OFF:
-      return state.printer_codes.italic_off;
-    case CTRL_UNDERLINE_ON:
-      return state.printer_codes.underline_on;
-    default:
-      return state.printer_codes.underline_off;
+    case CTRL_BOLD_ON: return state.printer_codes.bold_on;
+    case CTRL_BOLD_OFF: return state.printer_codes.bold_off;
+    case CTRL_ITALIC_ON: return state.printer_codes.italic_on;
+    case CTRL_ITALIC_OFF: return state.printer_codes.italic_off;
+    case CTRL_UNDERLINE_ON: return state.printer_codes.underline_on;
+    default: return state.printer_codes.underline_off;
   }
 }
 

@@ -23,9 +23,9 @@ constexpr Byte BLANK = ' ';
 constexpr Byte KEY_X = 'X';
 constexpr Byte HELP_ATTR_COLOUR = 0x4E;  // yellow on red
 constexpr Byte HELP_ATTR_MONO = 0x70;
-constexpr Byte BAR_ATTR_COLOUR = 0x30;   // black on cyan
+constexpr Byte BAR_ATTR_COLOUR = 0x30;  // black on cyan
 constexpr Byte BAR_ATTR_MONO = 0x70;
-constexpr Byte MESSAGE_FG = 14;          // yellow on black
+constexpr Byte MESSAGE_FG = 14;  // yellow on black
 constexpr Byte MESSAGE_BG = 0;
 constexpr Byte MESSAGE_ROW = 10;
 

@@ -12,13 +12,13 @@ constexpr Byte PROMPT_FIELD_WIDTH = 37;
 
 // What a bottom-row question shows and accepts.
 struct BottomRowQuestion {
-  String text;              // the question, up to and including the default letter and blank
-  String setting;           // a second piece (the current setting's letter and blank), or empty
-  ByteSet accepted;         // plain keys that answer: 13, the letters in upper case, 27 if allowed
-  Byte enter_means = 0;     // the letter that Enter stands for
-  Byte attribute = 0;       // 0: prompt_attr
-  Byte cursor_back = 2;     // columns from the text's end back to the default letter
-  bool plain_only = true;   // extended keys are dropped; false: their upper-cased scan codes answer too
+  String text;             // the question, up to and including the default letter and blank
+  String setting;          // a second piece (the current setting's letter and blank), or empty
+  ByteSet accepted;        // plain keys that answer: 13, the letters in upper case, 27 if allowed
+  Byte enter_means = 0;    // the letter that Enter stands for
+  Byte attribute = 0;      // 0: prompt_attr
+  Byte cursor_back = 2;    // columns from the text's end back to the default letter
+  bool plain_only = true;  // extended keys are dropped; false: their upper-cased scan codes answer too
 };
 
 // Asks for a line of text on the last row, starting from initial; sets

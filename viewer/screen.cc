@@ -30,8 +30,7 @@ constexpr std::string_view KEY_HELP_END = " <Q>uit ";
 constexpr Byte OUTPUT_CHOICE_WIDTH = 19;
 
 // The key-help bar's output choice, by output_options 0..3.
-constexpr std::array<std::string_view, 4> OUTPUT_CHOICES{
-    "", "<P>rint, ", "<T>o file,", "<P>rint, <T>o file,"};
+constexpr std::array<std::string_view, 4> OUTPUT_CHOICES{"", "<P>rint, ", "<T>o file,", "<P>rint, <T>o file,"};
 
 // count blanks from column x of the row in attribute; nothing for 0.
 void write_blanks(int x, Byte row, Byte attribute, int count) {
@@ -42,15 +41,11 @@ void write_blanks(int x, Byte row, Byte attribute, int count) {
 // Columns the item at the walk's position takes on the screen.
 int item_width(const BookLineWalker& walk) {
   switch (walk.item()) {
-    case LineItem::tab:
-      return TAB_WIDTH;
-    case LineItem::word_code:
-      return word_table_entry(walk.byte() - WORD_CODE_FIRST).length();
+    case LineItem::tab: return TAB_WIDTH;
+    case LineItem::word_code: return word_table_entry(walk.byte() - WORD_CODE_FIRST).length();
     case LineItem::control:
-    case LineItem::page_mark:
-      return 0;
-    default:
-      return 1;
+    case LineItem::page_mark: return 0;
+    default: return 1;
   }
 }
 

@@ -279,9 +279,7 @@ void fit_menu_to_screen(MenuLayout& layout, Byte band_rows, Byte rows) {
 }
 
 // The start column of title k's column.
-Byte menu_entry_column(const MenuLayout& layout, Byte k) {
-  return layout.column_x[entry_column_number(layout, k) - 1];
-}
+Byte menu_entry_column(const MenuLayout& layout, Byte k) { return layout.column_x[entry_column_number(layout, k) - 1]; }
 
 // The j-th title of a column on top_row + j.
 Byte menu_entry_row(const MenuLayout& layout, Byte k) {

@@ -19,8 +19,7 @@ constexpr Byte MENU_TITLE_MAX_3COL = 22;
 constexpr Byte MENU_BAND_GAP = 41;
 // Plain keys that end the menu: Enter, Esc, Q.
 constexpr ByteSet MENU_END_KEYS{KEY_ENTER, KEY_ESCAPE, 'Q'};
-constexpr std::string_view MENU_HELP_LINE =
-    " Select with arrow keys, Enter to accept, Esc to cancel, Q to quit ";
+constexpr std::string_view MENU_HELP_LINE = " Select with arrow keys, Enter to accept, Esc to cancel, Q to quit ";
 // On a screen too short for every title: " The menu needs N rows: ... ".
 constexpr std::string_view MENU_NO_ROOM_START = " The menu needs ";
 constexpr std::string_view MENU_NO_ROOM_END = " rows: Esc for the text, Q to quit ";
@@ -36,12 +35,12 @@ struct MenuColours {
 // Where the titles stand in one opening of the menu.
 struct MenuLayout {
   Byte column_count = 1;
-  Byte column1_count = 0;  // c1: titles in column 1 of two or three columns
-  Byte column2_last = 0;   // e2: the last title of column 2 of three columns
+  Byte column1_count = 0;          // c1: titles in column 1 of two or three columns
+  Byte column2_last = 0;           // e2: the last title of column 2 of three columns
   std::array<Byte, 3> column_x{};  // first screen column of the titles of each column
-  Byte top_row = 0;        // the j-th title of a column stands on top_row + j
-  Byte band_rows = 0;      // rows of the heading band shown from row 1 (0: none)
-  Byte rows_needed = 0;    // 0 when every title is on the screen, else the rows it takes
+  Byte top_row = 0;                // the j-th title of a column stands on top_row + j
+  Byte band_rows = 0;              // rows of the heading band shown from row 1 (0: none)
+  Byte rows_needed = 0;            // 0 when every title is on the screen, else the rows it takes
 };
 
 // The menu's colours for the display and the header's menu_style (a style

@@ -139,22 +139,13 @@ bool file_byte(Byte b, Byte& written) {
   switch (b) {
     case CTRL_UNDERLINE_ON:
     case CTRL_BOLD_ON:
-    case CTRL_ITALIC_ON:
-      written = '<';
-      return true;
+    case CTRL_ITALIC_ON: written = '<'; return true;
     case CTRL_UNDERLINE_OFF:
     case CTRL_BOLD_OFF:
-    case CTRL_ITALIC_OFF:
-      written = '>';
-      return true;
-    case FORM_FEED:
-      written = ' ';
-      return true;
-    case PAGE_MARK:
-      return false;
-    default:
-      written = b;
-      return true;
+    case CTRL_ITALIC_OFF: written = '>'; return true;
+    case FORM_FEED: written = ' '; return true;
+    case PAGE_MARK: return false;
+    default: written = b; return true;
   }
 }
 

@@ -63,9 +63,15 @@ struct FinalKey {
   TerminalKey key;
 };
 constexpr std::array<FinalKey, 10> FINAL_KEYS = {{
-    {'A', TerminalKey::up}, {'B', TerminalKey::down}, {'C', TerminalKey::right},
-    {'D', TerminalKey::left}, {'H', TerminalKey::home}, {'F', TerminalKey::end},
-    {'P', TerminalKey::f1}, {'Q', TerminalKey::f2}, {'R', TerminalKey::f3},
+    {'A', TerminalKey::up},
+    {'B', TerminalKey::down},
+    {'C', TerminalKey::right},
+    {'D', TerminalKey::left},
+    {'H', TerminalKey::home},
+    {'F', TerminalKey::end},
+    {'P', TerminalKey::f1},
+    {'Q', TerminalKey::f2},
+    {'R', TerminalKey::f3},
     {'S', TerminalKey::f4},
 }};
 
@@ -75,13 +81,11 @@ struct NumberKey {
   TerminalKey key;
 };
 constexpr std::array<NumberKey, 20> NUMBER_KEYS = {{
-    {1, TerminalKey::home}, {2, TerminalKey::insert}, {3, TerminalKey::del},
-    {4, TerminalKey::end}, {5, TerminalKey::page_up}, {6, TerminalKey::page_down},
-    {7, TerminalKey::home}, {8, TerminalKey::end}, {11, TerminalKey::f1},
-    {12, TerminalKey::f2}, {13, TerminalKey::f3}, {14, TerminalKey::f4},
-    {15, TerminalKey::f5}, {17, TerminalKey::f6}, {18, TerminalKey::f7},
-    {19, TerminalKey::f8}, {20, TerminalKey::f9}, {21, TerminalKey::f10},
-    {23, TerminalKey::f11}, {24, TerminalKey::f12},
+    {1, TerminalKey::home},    {2, TerminalKey::insert},    {3, TerminalKey::del},  {4, TerminalKey::end},
+    {5, TerminalKey::page_up}, {6, TerminalKey::page_down}, {7, TerminalKey::home}, {8, TerminalKey::end},
+    {11, TerminalKey::f1},     {12, TerminalKey::f2},       {13, TerminalKey::f3},  {14, TerminalKey::f4},
+    {15, TerminalKey::f5},     {17, TerminalKey::f6},       {18, TerminalKey::f7},  {19, TerminalKey::f8},
+    {20, TerminalKey::f9},     {21, TerminalKey::f10},      {23, TerminalKey::f11}, {24, TerminalKey::f12},
 }};
 
 // The application keypad's SS3 finals and the characters they type.
@@ -101,15 +105,24 @@ struct CapabilityKey {
   unsigned modifiers;
 };
 constexpr std::array<CapabilityKey, 19> CAPABILITY_KEYS = {{
-    {"kcuu1", TerminalKey::up, 0},        {"kcud1", TerminalKey::down, 0},
-    {"kcub1", TerminalKey::left, 0},      {"kcuf1", TerminalKey::right, 0},
-    {"khome", TerminalKey::home, 0},      {"kend", TerminalKey::end, 0},
-    {"kpp", TerminalKey::page_up, 0},     {"knp", TerminalKey::page_down, 0},
-    {"kich1", TerminalKey::insert, 0},    {"kdch1", TerminalKey::del, 0},
-    {"kcbt", TerminalKey::back_tab, 0},   {"kLFT", TerminalKey::left, KEY_SHIFT},
-    {"kRIT", TerminalKey::right, KEY_SHIFT}, {"kHOM", TerminalKey::home, KEY_SHIFT},
-    {"kEND", TerminalKey::end, KEY_SHIFT},   {"kPRV", TerminalKey::page_up, KEY_SHIFT},
-    {"kNXT", TerminalKey::page_down, KEY_SHIFT}, {"kIC", TerminalKey::insert, KEY_SHIFT},
+    {"kcuu1", TerminalKey::up, 0},
+    {"kcud1", TerminalKey::down, 0},
+    {"kcub1", TerminalKey::left, 0},
+    {"kcuf1", TerminalKey::right, 0},
+    {"khome", TerminalKey::home, 0},
+    {"kend", TerminalKey::end, 0},
+    {"kpp", TerminalKey::page_up, 0},
+    {"knp", TerminalKey::page_down, 0},
+    {"kich1", TerminalKey::insert, 0},
+    {"kdch1", TerminalKey::del, 0},
+    {"kcbt", TerminalKey::back_tab, 0},
+    {"kLFT", TerminalKey::left, KEY_SHIFT},
+    {"kRIT", TerminalKey::right, KEY_SHIFT},
+    {"kHOM", TerminalKey::home, KEY_SHIFT},
+    {"kEND", TerminalKey::end, KEY_SHIFT},
+    {"kPRV", TerminalKey::page_up, KEY_SHIFT},
+    {"kNXT", TerminalKey::page_down, KEY_SHIFT},
+    {"kIC", TerminalKey::insert, KEY_SHIFT},
     {"kDC", TerminalKey::del, KEY_SHIFT},
 }};
 constexpr std::string_view KEYPAD_ENTER_CAPABILITY = "kent";

@@ -29,8 +29,29 @@ struct DecodedKey {
 
 // The terminal's named keys, before modifiers are applied.
 enum class TerminalKey : std::uint8_t {
-  up, down, left, right, home, end, page_up, page_down, insert, del,
-  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, back_tab,
+  up,
+  down,
+  left,
+  right,
+  home,
+  end,
+  page_up,
+  page_down,
+  insert,
+  del,
+  f1,
+  f2,
+  f3,
+  f4,
+  f5,
+  f6,
+  f7,
+  f8,
+  f9,
+  f10,
+  f11,
+  f12,
+  back_tab,
 };
 
 // Modifier bits as xterm numbers them (its parameter m is these plus 1).
@@ -90,8 +111,7 @@ class KeyDecoder {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
 
-  explicit KeyDecoder(KeySequenceTable table,
-                      std::chrono::milliseconds escape_wait = DEFAULT_ESCAPE_WAIT);
+  explicit KeyDecoder(KeySequenceTable table, std::chrono::milliseconds escape_wait = DEFAULT_ESCAPE_WAIT);
 
   // Takes bytes that arrived at time now.
   void feed(std::string_view bytes, TimePoint now);

@@ -200,9 +200,7 @@ TerminalRenderer::Cell TerminalRenderer::cell_of(std::uint8_t character, std::ui
 }
 
 // The bytes that show a character.
-const std::string& TerminalRenderer::glyph(std::uint8_t character) const {
-  return glyphs_[character];
-}
+const std::string& TerminalRenderer::glyph(std::uint8_t character) const { return glyphs_[character]; }
 
 // A clear screen in plain attributes, then every cell of the picture.
 void TerminalRenderer::repaint_whole() {
@@ -245,11 +243,10 @@ bool TerminalRenderer::scroll_rows(const std::vector<Cell>& wanted, int shown_ro
     for (int column = 0; column < shown_columns; ++column) {
       const Cell& cell = cells[static_cast<std::size_t>(row * shown_columns + column)];
       const TerminalStyle& style = cell.style;
-      std::uint64_t value = cell.character | static_cast<std::uint64_t>(style.foreground + 1) << 8 |
-                            static_cast<std::uint64_t>(style.background + 1) << 24 |
-                            static_cast<std::uint64_t>(style.bold | style.blink << 1 | style.underline << 2 |
-                                                       style.reverse << 3)
-                                << 40;
+      std::uint64_t value =
+          cell.character | static_cast<std::uint64_t>(style.foreground + 1) << 8 |
+          static_cast<std::uint64_t>(style.background + 1) << 24 |
+          static_cast<std::uint64_t>(style.bold | style.blink << 1 | style.underline << 2 | style.reverse << 3) << 40;
       hash = (hash ^ value) * 1099511628211u;
     }
     return hash;
@@ -637,8 +634,8 @@ void TerminalRenderer::render_over_program(const CellGridView& view) {
     }
   }
   std::memcpy(cells_.data(), view.cells, cell_bytes);
-  bool cursor_changed = cursor_column_ != view.cursor_column || cursor_row_ != view.cursor_row ||
-                        cursor_visible_ != view.cursor_visible;
+  bool cursor_changed =
+      cursor_column_ != view.cursor_column || cursor_row_ != view.cursor_row || cursor_visible_ != view.cursor_visible;
   cursor_column_ = view.cursor_column;
   cursor_row_ = view.cursor_row;
   cursor_visible_ = view.cursor_visible;

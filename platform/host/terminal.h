@@ -152,6 +152,6 @@ class TerminalRenderer {
   int region_top_ = -1;  // the scroll region; -1: not known
   int region_bottom_ = -1;
   int shown_cursor_ = -1;  // cursor shown (1) or hidden (0); -1: not known
-  std::string out_;  // bytes waiting for flush()
+  std::string out_;        // bytes waiting for flush()
   std::string emergency_reset_;
 };

@@ -39,9 +39,7 @@ TerminalStyle monochrome_style(std::uint8_t attribute, bool blink) {
 }  // namespace
 
 // Dark colours through the table, bright ones 8 above.
-int terminal_colour_of(int pc_colour) {
-  return TERMINAL_COLOUR_OF_PC[pc_colour & 7] + (pc_colour & BRIGHT);
-}
+int terminal_colour_of(int pc_colour) { return TERMINAL_COLOUR_OF_PC[pc_colour & 7] + (pc_colour & BRIGHT); }
 
 // Colours as far as the terminal has them, attributes for the rest.
 TerminalStyle style_for_attribute(std::uint8_t attribute, const AttributeMode& mode) {

@@ -45,7 +45,8 @@ void refuse_to_run_without_a_terminal(const char* program) {
 void refuse_a_terminal_without_cursor_moves(const char* program) {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0' || terminal_can_place_cursor(term)) return;
-  std::fprintf(stderr, "%s: the terminal type \"%s\" cannot place the cursor.\n"
+  std::fprintf(stderr,
+               "%s: the terminal type \"%s\" cannot place the cursor.\n"
                "Set TERM to the type of your terminal.\n",
                program_name(program), term);
   std::exit(1);

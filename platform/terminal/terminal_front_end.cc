@@ -103,7 +103,7 @@ void TerminalFrontEnd::render(const ScreenView& view) {
   take_terminal();
   last_render_ = now();
   ScreenView shown = size_notice_.fit(view, terminal_size_of(options_.output_fd));
-  CellGridView grid{shown.cells,         shown.rows,         shown.monochrome,    shown.blink,
+  CellGridView grid{shown.cells,         shown.rows,       shown.monochrome,    shown.blink,
                     shown.cursor_column, shown.cursor_row, shown.cursor_visible};
   if (over_program_ && !key_after_program_) {
     renderer_.render_over_program(grid);
@@ -169,8 +169,7 @@ std::optional<InputEvent> TerminalFrontEnd::poll_input(int timeout_ms) {
 void TerminalFrontEnd::render_while_busy() {
   if (!renderer_.started() || released_) return;
   Clock::time_point at = now();
-  if (at - last_render_ < options_.busy_render_delay || at - last_busy_render_ < options_.busy_render_interval)
-    return;
+  if (at - last_render_ < options_.busy_render_delay || at - last_busy_render_ < options_.busy_render_interval) return;
   last_busy_render_ = at;
   render(options_.busy_view ? options_.busy_view() : current_screen_view());
 }

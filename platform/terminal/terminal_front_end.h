@@ -20,7 +20,7 @@ struct TerminalOptions {
   int input_fd = -1;   // the keyboard (and the tty whose settings are saved)
   int output_fd = -1;  // where the screen goes
   int plain_fd = 1;    // where plain text goes (standard output)
-  std::string term;   // terminal type; empty: $TERM
+  std::string term;    // terminal type; empty: $TERM
   std::chrono::milliseconds escape_wait = DEFAULT_ESCAPE_WAIT;
   Byte fallback_rows = 25;  // rows where the output is no terminal
   // While the program is busy (it polls for keys without waiting), the

@@ -60,10 +60,10 @@ TEST(BuilderPacking, PrefixesProgramTagsAndOwnHighBytesStayRaw) {
   const std::string words = " the words the words the words the words";
   const std::vector<std::string> lines = {
       "[X: the words the] the words",  // the tag stays as it is, the rest packs
-      "-C-the words",                   // the prefix stays, the rest packs
-      "\x01 the words",                 // byte 1 first: a raw line keeps it
+      "-C-the words",                  // the prefix stays, the rest packs
+      "\x01 the words",                // byte 1 first: a raw line keeps it
       "box \xc4\xc4 the words",        // its own bytes 127..254: raw
-      "[X: the words",                  // a tag without "]" runs to the end
+      "[X: the words",                 // a tag without "]" runs to the end
       "the\twords\x03the words\x04",   // tabs and switches are never inside a word
   };
   for (const std::string& line : lines) builder.add_line(line);
@@ -146,9 +146,9 @@ TEST(BuilderLayout, AFullBookFillsSevenBlocksAndReadsBack) {
 TEST(BuilderLayout, ALineGoesToTheNextBlockWhenItDoesNotFit) {
   BookBuilder builder;
   builder.set_packing(Packing::never);
-  builder.add_line(std::string(64000, 'a'));  // 64,001 bytes with its end
-  builder.add_line(std::string(510, 'b'));    // 511: fits exactly
-  builder.add_line("c");                      // next block
+  builder.add_line(std::string(64000, 'a'));                // 64,001 bytes with its end
+  builder.add_line(std::string(510, 'b'));                  // 511: fits exactly
+  builder.add_line("c");                                    // next block
   builder.add_line(std::string(TEXT_BLOCK_SIZE - 1, 'd'));  // a block of its own
   const std::vector<Byte> data = built(builder);
   EXPECT_EQ(word_at(data, BookHeader::block_last_line(1)), 2);
@@ -204,7 +204,9 @@ std::vector<Byte> sample_book() {
   builder.set_word_table({"ab", "[X", "-C", "cd"});
   builder.set_packing(Packing::always);
   builder.start_section("S");
+  // clang-format off
   builder.add_stored_line("\x7f" "x");
+  // clang-format on
   builder.add_stored_line("[X: ab] \x7f");
   builder.add_line("line three");
   return built(builder);
@@ -228,7 +230,8 @@ TEST(BookDataCheck, RefusesDataTheViewerWouldMisread) {
        "section 1 starts out of order"},
       {"offset", [](std::vector<Byte>& d) { d[BookHeader::line_offset(2)] = 1; },
        "line 2: does not follow the line before it in its text block"},
-      {"no line end", [line1](std::vector<Byte>& d) { std::fill(d.begin() + line1, d.begin() + line1 + TEXT_BLOCK_SIZE, 'x'); },
+      {"no line end",
+       [line1](std::vector<Byte>& d) { std::fill(d.begin() + line1, d.begin() + line1 + TEXT_BLOCK_SIZE, 'x'); },
        "line 1: has no line end inside its text block"},
       {"empty entry", [line1](std::vector<Byte>& d) { d[line1] = 0x90; },
        "line 1: a word code stands for an empty word-table entry"},

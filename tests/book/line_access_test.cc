@@ -37,8 +37,8 @@ TEST(BlockSelection, LinesFallIntoTheirBlocksAtTheBoundaries) {
     Word offset;
   };
   const Case cases[] = {
-      {1, 1, 0},       {64, 1, 63000},  {65, 2, 0},   {128, 2, 63000}, {129, 3, 0},
-      {320, 5, 63000}, {384, 6, 63000}, {385, 7, 0},  {394, 7, 9000},
+      {1, 1, 0},       {64, 1, 63000},  {65, 2, 0},  {128, 2, 63000}, {129, 3, 0},
+      {320, 5, 63000}, {384, 6, 63000}, {385, 7, 0}, {394, 7, 9000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -93,6 +93,7 @@ std::string repeated(const std::string& text, int times) {
   return all;
 }
 
+// clang-format off
 const ExpansionCase EXPANSION_CASES[] = {
     {"", true, "", "", false},
     {"plain text", true, "plain text", "plain text", false},
@@ -114,6 +115,7 @@ const ExpansionCase EXPANSION_CASES[] = {
     {"x" + std::string(50, '\x82'), true, "x" + repeated("abcdef", 50).substr(0, 254), "x" + std::string(50, '\x82'),
      false},
 };
+// clang-format on
 
 // The cases in one book: packed, or the same bytes unpacked.
 void expect_expansions(LineExpansion& fixture, Packing packing) {
@@ -142,7 +144,9 @@ TEST_F(LineExpansion, LinePastTheEndIsEmpty) {
 }
 
 TEST_F(LineExpansion, ReadsTheSimulatedMemoryEveryTime) {
+  // clang-format off
   load({"first line", "\x7f" "e second"}, Packing::always);
+  // clang-format on
   EXPECT_EQ(line_text(2), "the second");
   write_byte(line_start(1), 'F');
   write_byte(line_start(1) + 4, LINE_END);
@@ -175,10 +179,20 @@ TEST(SectionOfTopLine, FirstAndLastLine) {
     Word last;
   };
   const Case cases[] = {
-      {{}, 1, 1, 100},         {{}, 57, 1, 100},        {{10}, 1, 10, 100},      {{10}, 10, 10, 100},
-      {{10}, 100, 10, 100},    {{1, 50}, 1, 1, 49},     {{1, 50}, 49, 1, 49},    {{1, 50}, 50, 50, 100},
-      {{10, 40, 70}, 5, 10, 39},  {{10, 40, 70}, 10, 10, 39}, {{10, 40, 70}, 39, 10, 39},
-      {{10, 40, 70}, 40, 40, 69}, {{10, 40, 70}, 69, 40, 69}, {{10, 40, 70}, 70, 70, 100},
+      {{}, 1, 1, 100},
+      {{}, 57, 1, 100},
+      {{10}, 1, 10, 100},
+      {{10}, 10, 10, 100},
+      {{10}, 100, 10, 100},
+      {{1, 50}, 1, 1, 49},
+      {{1, 50}, 49, 1, 49},
+      {{1, 50}, 50, 50, 100},
+      {{10, 40, 70}, 5, 10, 39},
+      {{10, 40, 70}, 10, 10, 39},
+      {{10, 40, 70}, 39, 10, 39},
+      {{10, 40, 70}, 40, 40, 69},
+      {{10, 40, 70}, 69, 40, 69},
+      {{10, 40, 70}, 70, 70, 100},
       {{10, 40, 70}, 100, 70, 100},
   };
   for (const Case& c : cases) {
@@ -195,18 +209,12 @@ TEST(SectionOfTopLine, FirstAndLastLine) {
 // p page mark, f form feed.
 char item_letter(LineItem item) {
   switch (item) {
-    case LineItem::tab:
-      return 't';
-    case LineItem::word_code:
-      return 'w';
-    case LineItem::control:
-      return 'h';
-    case LineItem::page_mark:
-      return 'p';
-    case LineItem::form_feed:
-      return 'f';
-    default:
-      return 'c';
+    case LineItem::tab: return 't';
+    case LineItem::word_code: return 'w';
+    case LineItem::control: return 'h';
+    case LineItem::page_mark: return 'p';
+    case LineItem::form_feed: return 'f';
+    default: return 'c';
   }
 }
 
@@ -229,9 +237,9 @@ TEST(LineWalker, RawMarkPrefixesItemsAndTheLineEnd) {
       {"-C-[X:a]\r", true, false, LinePrefix::screen_only, 3, "ccccc"},
       {"[X: date]r\r", true, false, LinePrefix::program_tag, 9, "c"},
       {"[X: date\r", true, false, LinePrefix::program_tag, 8, ""},  // no "]": the tag runs to the end
-      {"-C\r-x\r", true, false, LinePrefix::none, 0, "cc"},       // the line end stops a prefix
+      {"-C\r-x\r", true, false, LinePrefix::none, 0, "cc"},         // the line end stops a prefix
       {"[X\r:]\r", true, false, LinePrefix::none, 0, "cc"},
-      {"abc", true, false, LinePrefix::none, 0, "ccc"},            // no line end: the walk stops at the bound
+      {"abc", true, false, LinePrefix::none, 0, "ccc"},  // no line end: the walk stops at the bound
       {"[X:ab", true, false, LinePrefix::program_tag, 5, ""},
       {"-C", true, false, LinePrefix::none, 0, "cc"},
       {"\x01", true, true, LinePrefix::none, 1, ""},
@@ -259,9 +267,17 @@ TEST(ExecTagEnd, PositionOfTheClosingBracket) {
     Word end;
   };
   const Case cases[] = {
-      {"", 0},          {"[X", 0},          {"[X:", 4},          {"[X:]", 4},
-      {"[X: date]", 9}, {"[X: date", 9},    {"[X:a]b]", 5},      {"x[X:]", 0},
-      {"[x: date]", 0}, {"-C-[X: date]", 0}, {"[X:   ]  rest", 7},
+      {"", 0},
+      {"[X", 0},
+      {"[X:", 4},
+      {"[X:]", 4},
+      {"[X: date]", 9},
+      {"[X: date", 9},
+      {"[X:a]b]", 5},
+      {"x[X:]", 0},
+      {"[x: date]", 0},
+      {"-C-[X: date]", 0},
+      {"[X:   ]  rest", 7},
       {"[X:a\rb]", 7},  // a text is read to its length: byte 13 ends no tag
   };
   for (const Case& c : cases) {

@@ -61,17 +61,17 @@ TEST_P(BlinkSwitch, SwitchesThroughThePortTheBiosOrNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachClass, BlinkSwitch,
-    ::testing::Values(BlinkCase{Adapter::mono, DISPLAY_CLASS_MONO, false, false},
-                      BlinkCase{Adapter::cga, DISPLAY_CLASS_CGA, true, false},
-                      BlinkCase{Adapter::ega, DISPLAY_CLASS_EGA_VGA, false, true},
-                      BlinkCase{Adapter::vga, DISPLAY_CLASS_EGA_VGA, false, true},
-                      BlinkCase{Adapter::vga, 0, false, false}, BlinkCase{Adapter::vga, 4, false, false},
-                      BlinkCase{Adapter::cga, 0, false, false}),
-    [](const ::testing::TestParamInfo<BlinkCase>& param_info) {
-      return "class" + std::to_string(param_info.param.display_class) + "_" +
-             adapter_name(param_info.param.adapter);
-    });
+INSTANTIATE_TEST_SUITE_P(EachClass, BlinkSwitch,
+                         ::testing::Values(BlinkCase{Adapter::mono, DISPLAY_CLASS_MONO, false, false},
+                                           BlinkCase{Adapter::cga, DISPLAY_CLASS_CGA, true, false},
+                                           BlinkCase{Adapter::ega, DISPLAY_CLASS_EGA_VGA, false, true},
+                                           BlinkCase{Adapter::vga, DISPLAY_CLASS_EGA_VGA, false, true},
+                                           BlinkCase{Adapter::vga, 0, false, false},
+                                           BlinkCase{Adapter::vga, 4, false, false},
+                                           BlinkCase{Adapter::cga, 0, false, false}),
+                         [](const ::testing::TestParamInfo<BlinkCase>& param_info) {
+                           return "class" + std::to_string(param_info.param.display_class) + "_" +
+                                  adapter_name(param_info.param.adapter);
+                         });
 
 }  // namespace

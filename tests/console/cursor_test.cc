@@ -46,7 +46,9 @@ TEST_P(CursorShapes, NormalAndHiddenShapeAndTheirReadBack) {
 INSTANTIATE_TEST_SUITE_P(EachAdapter, CursorShapes,
                          ::testing::Values(ShapeCase{Adapter::mono, 12, 13}, ShapeCase{Adapter::cga, 6, 7},
                                            ShapeCase{Adapter::ega, 6, 7}, ShapeCase{Adapter::vga, 6, 7}),
-                         [](const ::testing::TestParamInfo<ShapeCase>& param_info) { return adapter_name(param_info.param.adapter); });
+                         [](const ::testing::TestParamInfo<ShapeCase>& param_info) {
+                           return adapter_name(param_info.param.adapter);
+                         });
 
 TEST(CursorState, DropsTheHighBitsOfTheScanLines) {
   fresh_toolkit(Adapter::vga);

@@ -94,6 +94,7 @@ const PcKey DOWN = extended(SCAN_DOWN);
 const PcKey INS = extended(SCAN_INSERT);
 const PcKey DEL = extended(SCAN_DELETE);
 
+// clang-format off
 const EditCase EDIT_CASES[] = {
     {"enter_first_keeps_initial", "hello", 10, {ENTER}, "hello", 13, 0, "hello     ", 10},
     {"text_first_replaces_initial", "hello", 10, typed("ab") + std::vector{ENTER}, "ab", 13, 0, "ab        ", 7},
@@ -130,6 +131,7 @@ const EditCase EDIT_CASES[] = {
     {"width_zero_ends_on_down", "", 0, {DOWN}, "", 80, 1, "          ", 5},
     {"text_after_width_dropped", "", 3, typed("abcde") + std::vector{ENTER}, "abc", 13, 0, "abc       ", 7},
 };
+// clang-format on
 
 void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
@@ -154,7 +156,9 @@ TEST_P(LineEditor, ScriptGivesTextKeyFieldAndCursor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, LineEditor, ::testing::ValuesIn(EDIT_CASES),
-                         [](const ::testing::TestParamInfo<EditCase>& param_info) { return std::string(param_info.param.name); });
+                         [](const ::testing::TestParamInfo<EditCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 TEST(LineEditorState, InsertModeCarriesOverAndInsKeepsTheCursorShape) {
   fresh_toolkit(Adapter::vga);
@@ -234,7 +238,9 @@ INSTANTIATE_TEST_SUITE_P(EachAdapter, PromptLook,
                                            FieldLook{Adapter::cga, false, true, 0x1F, 6, 7},
                                            FieldLook{Adapter::ega, false, false, 0x1F, 6, 7},
                                            FieldLook{Adapter::vga, false, false, 0x1F, 6, 7}),
-                         [](const ::testing::TestParamInfo<FieldLook>& param_info) { return adapter_name(param_info.param.adapter); });
+                         [](const ::testing::TestParamInfo<FieldLook>& param_info) {
+                           return adapter_name(param_info.param.adapter);
+                         });
 
 TEST(PromptAndEdit, EscGivesBackTheInitialTextAndBlanksTheField) {
   fresh_toolkit(Adapter::vga);

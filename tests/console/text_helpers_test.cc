@@ -17,16 +17,16 @@ TEST(SearchSubstring, FindsTheLeftmostOccurrence) {
       {"", "", 0},
       {"", "abc", 0},
       {"abc", "", 0},
-      {"abcd", "abc", 0},       // longer than the text
-      {"abc", "abc", 1},        // equal to the text
-      {"x", "abxdefxh", 3},     // one character at 3 and 7
+      {"abcd", "abc", 0},    // longer than the text
+      {"abc", "abc", 1},     // equal to the text
+      {"x", "abxdefxh", 3},  // one character at 3 and 7
       {"h", "abxdefxh", 8},
       {"q", "abxdefxh", 0},
       {"Find", "to find it", 0},  // case differs
-      {"ABA", "XABABA", 2},     // first and last characters equal
-      {"PQR", "XXPQ", 0},       // text ends with the pattern's start
+      {"ABA", "XABABA", 2},       // first and last characters equal
+      {"PQR", "XXPQ", 0},         // text ends with the pattern's start
       {"needle", "haystack with a needle and a needle", 17},
-      {"aab", "aaaaab", 4},     // the final character lines up many times
+      {"aab", "aaaaab", 4},  // the final character lines up many times
       {"ab", "ba", 0},
       {"ba", "aba", 2},
       {"abcab", "abcabcab", 1},

@@ -78,13 +78,14 @@ TEST_P(AdapterDetection, FindsSegmentSnowAndMakesOnlyTheNeededProbes) {
 
 void PrintTo(const DetectionCase& c, std::ostream* os) { *os << adapter_name(c.adapter); }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachAdapter, AdapterDetection,
-    ::testing::Values(DetectionCase{Adapter::mono, 0xB000, 0, false, {}},
-                      DetectionCase{Adapter::cga, 0xB800, 1, true, {0x1C00, 0x1200, 0x1200}},
-                      DetectionCase{Adapter::ega, 0xB800, 0, true, {0x1C00, 0x1200, 0x1200}},
-                      DetectionCase{Adapter::vga, 0xB800, 0, true, {0x1C00}}),
-    [](const ::testing::TestParamInfo<DetectionCase>& param_info) { return adapter_name(param_info.param.adapter); });
+INSTANTIATE_TEST_SUITE_P(EachAdapter, AdapterDetection,
+                         ::testing::Values(DetectionCase{Adapter::mono, 0xB000, 0, false, {}},
+                                           DetectionCase{Adapter::cga, 0xB800, 1, true, {0x1C00, 0x1200, 0x1200}},
+                                           DetectionCase{Adapter::ega, 0xB800, 0, true, {0x1C00, 0x1200, 0x1200}},
+                                           DetectionCase{Adapter::vga, 0xB800, 0, true, {0x1C00}}),
+                         [](const ::testing::TestParamInfo<DetectionCase>& param_info) {
+                           return adapter_name(param_info.param.adapter);
+                         });
 
 TEST(VideoMode, ComesFromTheBios) {
   fresh_toolkit(Adapter::mono);
@@ -100,8 +101,7 @@ TEST(MakeAttribute, PutsTheBackgroundsLowBitsHighAndOrsTheForeground) {
   struct {
     Byte fg, bg, attribute;
   } cases[] = {{15, 1, 0x1F}, {0, 7, 0x70}, {0, 3, 0x30}, {20, 1, 0x14}, {0, 17, 0x10}, {7, 0, 0x07}};
-  for (const auto& c : cases)
-    EXPECT_EQ(make_attribute(c.fg, c.bg), c.attribute) << int(c.fg) << "," << int(c.bg);
+  for (const auto& c : cases) EXPECT_EQ(make_attribute(c.fg, c.bg), c.attribute) << int(c.fg) << "," << int(c.bg);
 }
 
 TEST(RepeatChar, GivesUpTo80CopiesAndASingleOneAbove) {
@@ -208,8 +208,8 @@ TEST(Frames, EveryStyleDrawsItsBorderAndLeavesTheInside) {
   draw_frame(22, 1, 27, 4, 7, 0, 4);
   draw_frame(29, 1, 34, 4, 0, 7, 0);
   draw_frame(36, 1, 41, 4, 7, 0, 0x41);
-  draw_frame(43, 1, 44, 3, 7, 0, 1);   // two columns: corners only on top and bottom
-  draw_frame(46, 1, 50, 2, 7, 0, 2);   // two rows: no sides
+  draw_frame(43, 1, 44, 3, 7, 0, 1);  // two columns: corners only on top and bottom
+  draw_frame(46, 1, 50, 2, 7, 0, 2);  // two rows: no sides
   EXPECT_EQ(trimmed_screen(1, 5),
             "┌────┐ ╔════╗ ╓────╖ ╒════╕        AAAAAA ┌┐ ╔═══╗\n"
             "│in  │ ║    ║ ║    ║ │    │        A    A ││ ╚═══╝\n"
@@ -273,12 +273,15 @@ std::vector<VideoWriter> video_writers() {
        [] { EXPECT_EQ(trimmed_screen(4, 4), std::string(80, 'Q') + "\n"); }},
       {"set_cell_attributes", [] { set_cell_attributes(1, 4, 0x2F, 80); },
        [] { EXPECT_EQ(screen_attributes(4, 4), attribute_row(0, 0x2F, 80)); }},
-      {"copy_words_to_screen",
-       [] { copy_words_to_screen(cell_address(1, 1), cell_address(1, 4), 80); },
+      {"copy_words_to_screen", [] { copy_words_to_screen(cell_address(1, 1), cell_address(1, 4), 80); },
        [] { EXPECT_EQ(screen_row(4), screen_row(1)); }},
       {"copy_words_from_screen",
-       [] { copy_words_from_screen(cell_address(1, 1), {0x9000, 0}, 80); },
-       [] { EXPECT_EQ(read_word({0x9000, 158}), read_word(cell_address(80, 1))); }},
+       [] {
+         copy_words_from_screen(cell_address(1, 1), {0x9000, 0}, 80);
+       },
+       [] {
+         EXPECT_EQ(read_word({0x9000, 158}), read_word(cell_address(80, 1)));
+       }},
   };
 }
 

@@ -53,8 +53,8 @@ struct MachineSnapshot {
 
 // The saved rectangle of a window record: x1, y1, x2, y2.
 std::array<Byte, 4> saved_rectangle(FarPointer record) {
-  return {read_byte(record + SAVED_WINDOW_X1), read_byte(record + SAVED_WINDOW_Y1),
-          read_byte(record + SAVED_WINDOW_X2), read_byte(record + SAVED_WINDOW_Y2)};
+  return {read_byte(record + SAVED_WINDOW_X1), read_byte(record + SAVED_WINDOW_Y1), read_byte(record + SAVED_WINDOW_X2),
+          read_byte(record + SAVED_WINDOW_Y2)};
 }
 
 // The attribute of one cell in a screen_attributes dump.

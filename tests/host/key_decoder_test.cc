@@ -58,8 +58,8 @@ TEST(KeyDecoderTest, PlainBytes) {
   expect_streams({
       {"a", {ch('a')}},
       {"Q~", {ch('Q'), ch('~')}},
-      {"\x7f", {ch(8)}},   // Backspace as most terminals send it
-      {"\x08", {ch(8)}},   // and as some others do
+      {"\x7f", {ch(8)}},  // Backspace as most terminals send it
+      {"\x08", {ch(8)}},  // and as some others do
       {"\r", {ch(13)}},
       {"\t", {ch(9)}},
       {"\x01\x1a", {ch(1), ch(26)}},
@@ -104,7 +104,7 @@ TEST(KeyDecoderTest, XtermModifierForms) {
 
 TEST(KeyDecoderTest, FunctionKeysWithEveryModifier) {
   // F1..F4 as ESC [ 1 ; m P..S, F5..F10 as ESC [ n ; m ~.
-  const std::vector<std::string> forms = {"1;#P", "1;#Q", "1;#R", "1;#S", "15;#~",
+  const std::vector<std::string> forms = {"1;#P",  "1;#Q",  "1;#R",  "1;#S",  "15;#~",
                                           "17;#~", "18;#~", "19;#~", "20;#~", "21;#~"};
   struct Modifier {
     char parameter;
@@ -122,13 +122,15 @@ TEST(KeyDecoderTest, FunctionKeysWithEveryModifier) {
 
 TEST(KeyDecoderTest, AltAsEscapePrefix) {
   expect_streams({
+      // clang-format off
       {"\x1bq\x1bp\x1b" "a\x1bl\x1bz\x1bm", {sc(0x10), sc(0x19), sc(0x1E), sc(0x26), sc(0x2C), sc(0x32)}},
       {"\x1bX\x1b" "C", {sc(0x2D), sc(0x2E)}},  // upper case: the same key
       {"\x1b" "1\x1b" "9\x1b" "0", {sc(0x78), sc(0x80), sc(0x81)}},
+      // clang-format on
       {"\x1b,\x1b ", {ch(','), ch(' ')}},
-      {"\x1b\r", {ch(13)}},                  // Alt dropped from a control key
-      {"\x1b\x1b[A", {ch(27), sc(0x48)}},    // Esc, then a sequence
-      {"\x1b\xc3\xa9", {ch(0x82)}},          // Alt dropped from a non-ASCII character
+      {"\x1b\r", {ch(13)}},                // Alt dropped from a control key
+      {"\x1b\x1b[A", {ch(27), sc(0x48)}},  // Esc, then a sequence
+      {"\x1b\xc3\xa9", {ch(0x82)}},        // Alt dropped from a non-ASCII character
   });
 }
 
@@ -187,9 +189,10 @@ TEST(KeyDecoderTest, CtrlCAfterACutSequenceIsCtrlBreak) {
 // A script of random records over the bytes that make or break sequences.
 std::string random_script(std::mt19937& random) {
   static const std::vector<std::string> pieces = {
-      "\x1b", "\x1b[", "\x1b[[", "\x1bO", "[", "O", "1", ";", "5", "2", "~", "$", "^", "A", "B", "P", "x",
-      "\x03", "\x7f", "\r", "\x00", "\xc3", "\xa9", "\xe2", "\x96", "\x91", "\x80", "\xff", "\x1b[1;5A",
-      "\x1b[15~", "\x1b[[A", "\x1bOP", "\x1b[200~", "\x1b[?1;2c"};
+      "\x1b", "\x1b[",     "\x1b[[",   "\x1bO",   "[",      "O",         "1",         ";",    "5",
+      "2",    "~",         "$",        "^",       "A",      "B",         "P",         "x",    "\x03",
+      "\x7f", "\r",        "\x00",     "\xc3",    "\xa9",   "\xe2",      "\x96",      "\x91", "\x80",
+      "\xff", "\x1b[1;5A", "\x1b[15~", "\x1b[[A", "\x1bOP", "\x1b[200~", "\x1b[?1;2c"};
   std::string script;
   int records = std::uniform_int_distribution<int>(1, 8)(random);
   for (int r = 0; r < records; ++r) {
@@ -237,13 +240,15 @@ TEST(KeyDecoderProperties, CheckerSeesAControlByteLost) {
 
 TEST(KeyDecoderTest, Utf8Characters) {
   expect_streams({
-      {"\xc3\xa9", {ch(0x82)}},          // e acute
-      {"\xe2\x96\x91", {ch(0xB0)}},      // light shade
+      {"\xc3\xa9", {ch(0x82)}},      // e acute
+      {"\xe2\x96\x91", {ch(0xB0)}},  // light shade
       {"\xc3\xa9z", {ch(0x82), ch('z')}},
+      // clang-format off
       {"\xe2\x82\xac", {}},              // the euro sign has no byte
       {"\xe2\x98\xba", {}},              // a control byte's glyph types nothing
       {"\x80" "a", {ch('a')}},           // a stray continuation byte
       {"\xc3" "a", {ch('a')}},           // a lead byte broken off
+      // clang-format on
   });
 }
 
@@ -315,11 +320,10 @@ struct CapabilityCase {
   DecodedKey key;
 };
 const CapabilityCase COMMON_CAPABILITIES[] = {
-    {"kcuu1", sc(0x48)}, {"kcud1", sc(0x50)}, {"kcub1", sc(0x4B)}, {"kcuf1", sc(0x4D)},
-    {"khome", sc(0x47)}, {"kend", sc(0x4F)},  {"kpp", sc(0x49)},   {"knp", sc(0x51)},
-    {"kich1", sc(0x52)}, {"kdch1", sc(0x53)}, {"kcbt", sc(0x0F)},  {"kf1", sc(0x3B)},
-    {"kf2", sc(0x3C)},   {"kf3", sc(0x3D)},   {"kf4", sc(0x3E)},   {"kf5", sc(0x3F)},
-    {"kf6", sc(0x40)},   {"kf7", sc(0x41)},   {"kf8", sc(0x42)},   {"kf9", sc(0x43)},
+    {"kcuu1", sc(0x48)}, {"kcud1", sc(0x50)}, {"kcub1", sc(0x4B)}, {"kcuf1", sc(0x4D)}, {"khome", sc(0x47)},
+    {"kend", sc(0x4F)},  {"kpp", sc(0x49)},   {"knp", sc(0x51)},   {"kich1", sc(0x52)}, {"kdch1", sc(0x53)},
+    {"kcbt", sc(0x0F)},  {"kf1", sc(0x3B)},   {"kf2", sc(0x3C)},   {"kf3", sc(0x3D)},   {"kf4", sc(0x3E)},
+    {"kf5", sc(0x3F)},   {"kf6", sc(0x40)},   {"kf7", sc(0x41)},   {"kf8", sc(0x42)},   {"kf9", sc(0x43)},
     {"kf10", sc(0x44)},  {"kf11", sc(0x85)},  {"kf12", sc(0x86)},
 };
 
@@ -384,8 +388,8 @@ TEST(TerminfoKeysTest, WhichTerminalTypesCanPlaceTheCursor) {
   const struct {
     const char* term;
     bool can;
-  } cases[] = {{"xterm-256color", true}, {"linux", true}, {"screen", true}, {"dumb", false},
-               {"no-such-terminal-type", true}};
+  } cases[] = {
+      {"xterm-256color", true}, {"linux", true}, {"screen", true}, {"dumb", false}, {"no-such-terminal-type", true}};
   for (const auto& c : cases) EXPECT_EQ(terminal_can_place_cursor(c.term), c.can) << c.term;
 }
 

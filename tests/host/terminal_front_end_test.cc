@@ -81,7 +81,9 @@ class PtyTest : public ::testing::Test {
     stop_ = true;
     if (reader_.joinable()) reader_.join();
   }
-  void type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   termios settings() {
     termios now{};
     tcgetattr(slave_, &now);
@@ -110,16 +112,18 @@ class PtyTest : public ::testing::Test {
     if (poll(&watched, 1, timeout_ms) <= 0) return;
     char buffer[4096];
     ssize_t got = read(master_, buffer, sizeof buffer);
-    if (got > 0) into.append(buffer, static_cast<std::size_t>(got));
-    else std::this_thread::sleep_for(5ms);
+    if (got > 0)
+      into.append(buffer, static_cast<std::size_t>(got));
+    else
+      std::this_thread::sleep_for(5ms);
   }
 
   int master_ = -1;
   int slave_ = -1;
   termios original_{};
   std::vector<Byte> cells_;
-  ScreenView page_;        // what a busy render shows: the last page_view
-  int busy_renders_ = 0;   // renders the front end made of its own
+  ScreenView page_;                                                // what a busy render shows: the last page_view
+  int busy_renders_ = 0;                                           // renders the front end made of its own
   std::optional<std::chrono::steady_clock::time_point> fake_now_;  // the front end's clock, when set
 
  private:
@@ -147,6 +151,7 @@ TEST_F(PtyTest, KeysTypedOnTheTerminalArrive) {
     InputEvent::Kind kind;
     PcKey key;
   };
+  // clang-format off
   const KeyCase cases[] = {
       {"q", InputEvent::Kind::key, {'q', 0}},
       {"\r", InputEvent::Kind::key, {13, 0}},
@@ -157,6 +162,7 @@ TEST_F(PtyTest, KeysTypedOnTheTerminalArrive) {
       {"\x03", InputEvent::Kind::ctrl_break, {0, 0}},
       {"\x1b", InputEvent::Kind::key, {27, 0}},  // after its wait, inside the longer timeout
   };
+  // clang-format on
   for (const KeyCase& c : cases) {
     type(c.bytes);
     auto event = next_event();

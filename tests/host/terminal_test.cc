@@ -377,8 +377,8 @@ TEST(TerminalStyleTest, AttributesByMode) {
       {0x94, colour8_bright, {1, 4, false, false, false, false, false}},
       {0x80, colour8, {0, 0, false, true, false, false, false}},  // blinking black on black, as on the PC
       // No colours: reverse only where the background is the lighter.
-      {0x1E, no_colours, {-1, -1, true, false, false, false, false}},   // yellow on blue: a page
-      {0x30, no_colours, {-1, -1, false, false, false, true, false}},   // black on cyan: a bar
+      {0x1E, no_colours, {-1, -1, true, false, false, false, false}},  // yellow on blue: a page
+      {0x30, no_colours, {-1, -1, false, false, false, true, false}},  // black on cyan: a bar
       {0x70, no_colours, {-1, -1, false, false, false, true, false}},
       {0x07, no_colours, {-1, -1, false, false, false, false, false}},
       {0x07, mono, {-1, -1, false, false, false, false, false}},
@@ -397,8 +397,8 @@ TEST(TerminalStyleTest, AttributesByMode) {
   };
   for (const StyleCase& c : cases) {
     EXPECT_EQ(style_for_attribute(c.attribute, c.mode), c.style)
-        << std::hex << int{c.attribute} << " mono " << c.mode.monochrome << " blink " << c.mode.blink
-        << " colours " << std::dec << c.mode.colours;
+        << std::hex << int{c.attribute} << " mono " << c.mode.monochrome << " blink " << c.mode.blink << " colours "
+        << std::dec << c.mode.colours;
   }
 }
 

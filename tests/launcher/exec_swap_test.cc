@@ -175,8 +175,7 @@ struct LengthCase {
 // A path or tail its field cannot hold is refused before anything moves;
 // one that just fits runs.
 TEST(ExecWithSwap, APathOrTailTooLongForItsFieldIsNeverCut) {
-  const LengthCase cases[] = {
-      {63, 0, EXEC_RAN}, {64, 0, EXEC_TOO_LONG}, {11, 126, EXEC_RAN}, {11, 127, EXEC_TOO_LONG}};
+  const LengthCase cases[] = {{63, 0, EXEC_RAN}, {64, 0, EXEC_TOO_LONG}, {11, 126, EXEC_RAN}, {11, 127, EXEC_TOO_LONG}};
   for (const LengthCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.path_length << "/" << c.tail_length);
     SwapRun run(Medium::file, 4096);
@@ -195,7 +194,7 @@ TEST(ExecWithSwap, APathOrTailTooLongForItsFieldIsNeverCut) {
 struct FailureCase {
   const char* name;
   Medium medium;
-  Byte ah;       // the DOS or EMS function that fails
+  Byte ah;  // the DOS or EMS function that fails
   int al;
   int nth;
   bool short_transfer;
@@ -222,7 +221,8 @@ TEST(ExecWithSwap, FailuresBeforeTheProgramRunsLeaveMemoryAsItWas) {
     else if (c.short_transfer)
       set_dos_fault_hook(short_nth_transfer(c.ah, c.nth, 100));
     else
-      set_dos_fault_hook(fail_nth_dos_call(c.ah, c.al, c.nth, c.result == EXEC_NOT_SWAPPED ? DOS_ACCESS_DENIED : c.result));
+      set_dos_fault_hook(
+          fail_nth_dos_call(c.ah, c.al, c.nth, c.result == EXEC_NOT_SWAPPED ? DOS_ACCESS_DENIED : c.result));
     EXPECT_EQ(exec_with_swap(PROGRAM, ""), c.result);
     EXPECT_EQ(exec_count(), 0);
     EXPECT_EQ(pattern_mismatches(run.end), 0u);

@@ -47,9 +47,7 @@ HeadlessFrontEnd& fresh_launcher(const std::string& drive_c, const LauncherMachi
 }
 
 // Two residues of coprime periods, neither of which divides a page or chunk.
-Byte swap_pattern(std::uint32_t distance) {
-  return static_cast<Byte>((distance % 251) ^ ((distance / 251) % 253) * 7);
-}
+Byte swap_pattern(std::uint32_t distance) { return static_cast<Byte>((distance % 251) ^ ((distance / 251) % 253) * 7); }
 
 void fill_swapped_area(FarPointer end) {
   std::uint32_t start = SWAP_AREA_START.linear().value;

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/far_pointer.h"
-#include "tests/support/headless_front_end.h"
 #include "platform/profile.h"
 #include "platform/types.h"
 #include "tests/support/halt_catcher.h"
+#include "tests/support/headless_front_end.h"
 
 // A directory of the test's own, removed with everything in it at the end.
 class TempDir {

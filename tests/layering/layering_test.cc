@@ -40,7 +40,8 @@ const std::map<std::string, std::vector<std::string>>& product_rules() {
 }
 
 // The folders whose files are read: the product's and the tests' and benchmarks'.
-const std::vector<std::string> WALKED_FOLDERS = {"console", "viewer", "launcher", "platform", "tools", "tests", "bench"};
+const std::vector<std::string> WALKED_FOLDERS = {"console", "viewer", "launcher", "platform",
+                                                 "tools",   "tests",  "bench"};
 const std::vector<std::string> SOURCE_EXTENSIONS = {".cc", ".h", ".S"};
 
 bool is_test_side(const std::string& folder) {
@@ -97,8 +98,7 @@ std::vector<Include> read_includes(const fs::path& root, std::set<std::string>& 
     for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
       if (!entry.is_regular_file()) continue;
       std::string extension = entry.path().extension().string();
-      if (std::find(SOURCE_EXTENSIONS.begin(), SOURCE_EXTENSIONS.end(), extension) == SOURCE_EXTENSIONS.end())
-        continue;
+      if (std::find(SOURCE_EXTENSIONS.begin(), SOURCE_EXTENSIONS.end(), extension) == SOURCE_EXTENSIONS.end()) continue;
       std::string file = entry.path().lexically_relative(root).generic_string();
       files.insert(file);
       std::ifstream in(entry.path());
@@ -160,7 +160,8 @@ WallReport check_walls(const fs::path& root) {
     if (!is_test_side(folder) && !product_rules().contains(folder)) folders_without_rule.insert(folder);
   }
   for (const std::string& folder : folders_without_rule)
-    report.problems.push_back(folder + ": a folder without a rule; say in the layering test and the README what it may use");
+    report.problems.push_back(folder +
+                              ": a folder without a rule; say in the layering test and the README what it may use");
 
   std::map<std::string, std::set<std::string>> uses;
   for (const Include& include : includes) {
@@ -178,7 +179,8 @@ WallReport check_walls(const fs::path& root) {
     }
     const std::string from = folder_of(include.file);
     const std::string to = folder_of(include.target);
-    if (!may_include(from, to)) report.problems.push_back(where + from + " may not use " + to + " (" + include.target + ")");
+    if (!may_include(from, to))
+      report.problems.push_back(where + from + " may not use " + to + " (" + include.target + ")");
     if (module_of(include.file) != module_of(include.target))
       uses[module_of(include.file)].insert(module_of(include.target));
   }

@@ -216,7 +216,8 @@ TEST(ConsoleCtrlBreakTest, EchoesAndHaltsWith255AfterTheExitChain) {
   const Case cases[] = {
       {"read key", [] { console_read_key(); }, true},  // waiting shows the screen
       {"key pressed", [] { console_key_pressed(); }},
-      {"output", [] {
+      {"output",
+       [] {
          poll_keyboard(0);  // the keyboard raises the flag; output acts on it
          console_write_char('z');
        }},
@@ -248,8 +249,7 @@ TEST(ConsoleInitTest, SnowCheckOnlyOnAColourAdapterWithoutEgaOrVga) {
     Adapter adapter;
     bool snow_check;
   };
-  const Case cases[] = {
-      {Adapter::mono, false}, {Adapter::cga, true}, {Adapter::ega, false}, {Adapter::vga, false}};
+  const Case cases[] = {{Adapter::mono, false}, {Adapter::cga, true}, {Adapter::ega, false}, {Adapter::vga, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.adapter));
     fresh_pc(c.adapter);

@@ -169,7 +169,9 @@ TEST(ChangeDirectory, DrivesAndDirectoriesThroughIoResult) {
     const char* directory;
     Word error;
   };
-  const Case refused[] = {{"C:\\NONE", DOS_PATH_NOT_FOUND}, {"Q:", DOS_INVALID_DRIVE}, {"B:\\", DOS_INVALID_DRIVE},
+  const Case refused[] = {{"C:\\NONE", DOS_PATH_NOT_FOUND},
+                          {"Q:", DOS_INVALID_DRIVE},
+                          {"B:\\", DOS_INVALID_DRIVE},
                           {"", DOS_PATH_NOT_FOUND}};
   for (const Case& c : refused) {
     change_directory(c.directory);

@@ -127,11 +127,8 @@ TEST(DosFiles, DeleteRefusesProtectedFilesDirectoriesAndMissingOnes) {
     Word error;
   };
   const Case cases[] = {
-      {"C:\\DIR", DOS_ACCESS_DENIED},
-      {"C:\\RO", DOS_ACCESS_DENIED},
-      {"C:\\NONE", DOS_FILE_NOT_FOUND},
-      {"C:\\NODIR\\NONE", DOS_PATH_NOT_FOUND},
-      {"B:\\NONE", DOS_PATH_NOT_FOUND},
+      {"C:\\DIR", DOS_ACCESS_DENIED},          {"C:\\RO", DOS_ACCESS_DENIED},    {"C:\\NONE", DOS_FILE_NOT_FOUND},
+      {"C:\\NODIR\\NONE", DOS_PATH_NOT_FOUND}, {"B:\\NONE", DOS_PATH_NOT_FOUND},
   };
   for (const Case& c : cases) {
     CpuRegisters regs = dos_call(0x4100, c.name);
@@ -155,9 +152,9 @@ TEST(DosFiles, OpenAndCreateRefuseWhatIsNoWritableFile) {
     Word error;
   };
   const Case cases[] = {
-      {0x3C00, "C:\\DIR", DOS_ACCESS_DENIED},      {0x3C00, "C:\\RO", DOS_ACCESS_DENIED},
-      {0x3D02, "C:\\RO", DOS_ACCESS_DENIED},       {0x3D02, "C:\\DIR", DOS_ACCESS_DENIED},
-      {0x3D00, "C:\\FIFO", DOS_ACCESS_DENIED},     {0x3D00, "C:\\NONE", DOS_FILE_NOT_FOUND},
+      {0x3C00, "C:\\DIR", DOS_ACCESS_DENIED},       {0x3C00, "C:\\RO", DOS_ACCESS_DENIED},
+      {0x3D02, "C:\\RO", DOS_ACCESS_DENIED},        {0x3D02, "C:\\DIR", DOS_ACCESS_DENIED},
+      {0x3D00, "C:\\FIFO", DOS_ACCESS_DENIED},      {0x3D00, "C:\\NONE", DOS_FILE_NOT_FOUND},
       {0x3D00, "C:\\NO\\NONE", DOS_PATH_NOT_FOUND}, {0x3C00, "C:\\NO\\NONE", DOS_PATH_NOT_FOUND},
       {0x3D03, "C:\\RO", DOS_INVALID_ACCESS},
   };
@@ -216,14 +213,10 @@ struct ParseCase {
 // The FCBs of a command tail, as a program's start-up finds them.
 TEST(DosParse, FileNamesIntoFileControlBlocks) {
   const ParseCase cases[] = {
-      {"prog.com rest\r", 0x01, 0, 0, "PROG    COM", 8},
-      {"  /a b\r", 0x01, 0, 0, "           ", 2},
-      {"a:x*.t?\r", 0x01, 1, 1, "X???????T? ", 7},
-      {"c:foo\r", 0x01, 0, 3, "FOO        ", 5},
-      {"q:foo\r", 0x01, 0xFF, 17, "FOO        ", 5},
-      {"\r", 0x01, 0, 0, "           ", 0},
-      {" =name.extension\r", 0x01, 0, 0, "NAME    EXT", 16},
-      {"averylongname.c\r", 0x01, 0, 0, "AVERYLONC  ", 15},
+      {"prog.com rest\r", 0x01, 0, 0, "PROG    COM", 8},     {"  /a b\r", 0x01, 0, 0, "           ", 2},
+      {"a:x*.t?\r", 0x01, 1, 1, "X???????T? ", 7},           {"c:foo\r", 0x01, 0, 3, "FOO        ", 5},
+      {"q:foo\r", 0x01, 0xFF, 17, "FOO        ", 5},         {"\r", 0x01, 0, 0, "           ", 0},
+      {" =name.extension\r", 0x01, 0, 0, "NAME    EXT", 16}, {"averylongname.c\r", 0x01, 0, 0, "AVERYLONC  ", 15},
   };
   for (const ParseCase& c : cases) {
     fresh_pc();

@@ -70,10 +70,8 @@ TEST(Drives, FullNamesHaveTheirDriveAndDirectories) {
     const char* full;
   };
   const Case cases[] = {
-      {"prog.com", "A:\\prog.com"},
-      {"sub\\..\\prog.com", "A:\\prog.com"},
-      {"C:\\a\\.\\b\\..\\c", "C:\\a\\c"},
-      {"c:x", "C:\\x"},
+      {"prog.com", "A:\\prog.com"},        {"sub\\..\\prog.com", "A:\\prog.com"},
+      {"C:\\a\\.\\b\\..\\c", "C:\\a\\c"},  {"c:x", "C:\\x"},
       {"/usr/bin\\DATE", "/usr/bin/DATE"},
   };
   for (const Case& c : cases) EXPECT_EQ(full_dos_name(c.name), c.full) << c.name;

@@ -16,12 +16,12 @@
 #include "platform/dos.h"
 #include "platform/dos_runtime.h"
 #include "platform/front_end.h"
-#include "tests/support/headless_front_end.h"
 #include "platform/image.h"
 #include "platform/interrupts.h"
 #include "platform/memory.h"
 #include "platform/memory_blocks.h"
 #include "tests/platform/dos_fixture.h"
+#include "tests/support/headless_front_end.h"
 #include "tests/support/pc_test.h"
 
 namespace {
@@ -49,8 +49,8 @@ TEST(Exec, TheTailsWordsArriveLiterallyWithNoShellBetween) {
 TEST(Exec, ItRunsInTheCurrentDirectoryWithTheHostEnvironment) {
   DosMachine machine(small_child());
   setenv("BOOKVIEW_EXEC_TEST", "one two", 1);
-  write_host_script(machine.c_root / "env.sh",
-                    "pwd > " + (machine.c_root / "out") + "; echo \"$BOOKVIEW_EXEC_TEST\" >> " + (machine.c_root / "out"));
+  write_host_script(machine.c_root / "env.sh", "pwd > " + (machine.c_root / "out") +
+                                                   "; echo \"$BOOKVIEW_EXEC_TEST\" >> " + (machine.c_root / "out"));
   exec_program("C:\\env.sh", "");
   EXPECT_EQ(last_system_error, DOS_OK);
   char real[PATH_MAX];
@@ -96,8 +96,8 @@ TEST(Exec, AProgramThatCannotRunIsItsDosError) {
       {"C:\\FIFO", "", DOS_ACCESS_DENIED, 0},
       {"C:\\PLAIN", "", DOS_ACCESS_DENIED, 1},
       {"C:\\JUNK", "", DOS_BAD_FORMAT, 1},
-      {"C:\\" + std::string(77, 'P'), "", DOS_PATH_NOT_FOUND, 0},        // 80 characters: never cut
-      {"C:\\PLAIN", std::string(127, 'x'), DOS_BAD_FORMAT, 0},           // 127 characters: never cut
+      {"C:\\" + std::string(77, 'P'), "", DOS_PATH_NOT_FOUND, 0},  // 80 characters: never cut
+      {"C:\\PLAIN", std::string(127, 'x'), DOS_BAD_FORMAT, 0},     // 127 characters: never cut
   };
   for (const Case& c : cases) {
     int before = exec_count();
@@ -203,8 +203,8 @@ TEST(Exec, ARequestToEndIsPassedOnToTheProgram) {
   DosMachine machine(small_child());
   install_front_end(std::make_unique<TerminatedWhenReady>(machine.c_root / "ready"));
   write_host_script(machine.c_root / "wait.sh", "trap 'kill $!; echo ended > " + (machine.c_root / "out") +
-                                                    "; exit 0' TERM; sleep 100 & touch " +
-                                                    (machine.c_root / "ready") + "; wait");
+                                                    "; exit 0' TERM; sleep 100 & touch " + (machine.c_root / "ready") +
+                                                    "; wait");
   exec_program("C:\\WAIT.SH", "");
   EXPECT_EQ(last_system_error, DOS_OK);
   EXPECT_EQ(output_of(machine), "ended\n");

@@ -76,8 +76,7 @@ TEST(HeapTest, MemoryControlBlockCoversTheProgramUpToTheHeapEnd) {
     char kind;
   };
   const Case cases[] = {
-      {65536, HEAP_SEGMENT + 0x1000, 'M'},
-      {0x100000, CONVENTIONAL_MEMORY_END_SEGMENT, 'Z'},  // capped at A000:0000
+      {65536, HEAP_SEGMENT + 0x1000, 'M'}, {0x100000, CONVENTIONAL_MEMORY_END_SEGMENT, 'Z'},  // capped at A000:0000
   };
   for (const Case& c : cases) {
     fresh_pc(with_heap(c.heap_bytes));

@@ -78,12 +78,36 @@ TEST(MemoryTest, VideoAccessesAreCountedOncePerByteOrWord) {
     std::uint64_t counted;
   };
   const Case cases[] = {
-      {"word into B800", [] { write_word({0xB800, 0}, 0x0741); }, 1},
-      {"byte read at A000", [] { read_byte({0xA000, 0}); }, 1},
-      {"byte below A000", [] { write_byte({0x9FFF, 0x000F}, 1); }, 0},
-      {"word straddling A0000", [] { write_word({0x9FFF, 0x000F}, 1); }, 1},
-      {"byte above BFFFF", [] { write_byte({0xC000, 0}, 1); }, 0},
-      {"fill of four bytes", [] { memory_fill({0xB000, 0}, 4, 0); }, 4},
+      {"word into B800",
+       [] {
+         write_word({0xB800, 0}, 0x0741);
+       },
+       1},
+      {"byte read at A000",
+       [] {
+         read_byte({0xA000, 0});
+       },
+       1},
+      {"byte below A000",
+       [] {
+         write_byte({0x9FFF, 0x000F}, 1);
+       },
+       0},
+      {"word straddling A0000",
+       [] {
+         write_word({0x9FFF, 0x000F}, 1);
+       },
+       1},
+      {"byte above BFFFF",
+       [] {
+         write_byte({0xC000, 0}, 1);
+       },
+       0},
+      {"fill of four bytes",
+       [] {
+         memory_fill({0xB000, 0}, 4, 0);
+       },
+       4},
   };
   for (const Case& c : cases) {
     fresh_pc();

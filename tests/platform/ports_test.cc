@@ -103,8 +103,8 @@ TEST(PitTest, ControlWordAndReloadBytes) {
       {0x34, {0x00, 0x00}, 2, 65536, 3},  // rate generator, full count
       {0x36, {0x00, 0x00}, 3, 65536, 3},  // square wave, full count
       {0x34, {0x9C, 0x2E}, 2, 0x2E9C, 3},
-      {0x14, {0x10}, 2, 0x10, 1},        // low byte only
-      {0x24, {0x01}, 2, 0x100, 2},       // high byte only
+      {0x14, {0x10}, 2, 0x10, 1},         // low byte only
+      {0x24, {0x01}, 2, 0x100, 2},        // high byte only
       {0x3C, {0x00, 0x00}, 2, 65536, 3},  // mode 6 is mode 2
       {0x74, {}, 3, 65536, 3},            // channel 1: channel 0 unchanged
       {0x04, {0x00}, 3, 65536, 3},        // counter latch programs nothing

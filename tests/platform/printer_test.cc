@@ -55,8 +55,7 @@ TEST(PrinterBios, StatusIsReadyOnlyWhenATargetIsSetAndCanBeWritten) {
        0, 0x90},
       {"the second printer", [](const TempDir& t) { return t.path("paper"); }, 1, PRINTER_STATUS_ABSENT},
       {"a directory", [](const TempDir& t) { return t.dir(); }, 0, PRINTER_STATUS_FAULT},
-      {"a file in a missing directory", [](const TempDir& t) { return t.path("none/paper"); }, 0,
-       PRINTER_STATUS_FAULT},
+      {"a file in a missing directory", [](const TempDir& t) { return t.path("none/paper"); }, 0, PRINTER_STATUS_FAULT},
       {"a FIFO",
        [](const TempDir& t) {
          make_fifo(t.path("fifo"));
@@ -83,19 +82,27 @@ TEST(PrinterDevice, BytesGoToTheTargetAtEachStatementEndAndPileUp) {
   write_file(target, "earlier print\f");
   fresh_pc_with_printer(target);
   EXPECT_EQ(read_file(target), "earlier print\f") << "nothing is emptied at start";
+  // clang-format off
   text_write_string(printer_file, "\x1B" "E");
+  // clang-format on
   text_write_char(printer_file, 'x');
   EXPECT_EQ(read_file(target), "earlier print\f") << "the statement has not ended";
   text_write_end(printer_file);
+  // clang-format off
   EXPECT_EQ(read_file(target), "earlier print\f\x1B" "Ex");
+  // clang-format on
   text_write_integer(printer_file, 2, 4);
   text_write_line_end(printer_file);
+  // clang-format off
   EXPECT_EQ(read_file(target), "earlier print\f\x1B" "Ex   2\r\n");
+  // clang-format on
   EXPECT_EQ(io_result(), 0);
   std::string bytes(300, 'y');
   text_write_string(printer_file, bytes);
   text_write_end(printer_file);
+  // clang-format off
   EXPECT_EQ(read_file(target), "earlier print\f\x1B" "Ex   2\r\n" + bytes) << "a long statement is handed on whole";
+  // clang-format on
 }
 
 TEST(PrinterDevice, NothingIsCreatedUntilTheFirstByte) {

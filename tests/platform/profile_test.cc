@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr const char* VARIABLES[] = {"BOOKVIEW_ADAPTER",     "BOOKVIEW_HEAP",       "BOOKVIEW_ROWS",
-                                     "BOOKVIEW_EMS_PAGES",   "BOOKVIEW_PRINTER",    "BOOKVIEW_DRIVE_C",
+constexpr const char* VARIABLES[] = {"BOOKVIEW_ADAPTER",      "BOOKVIEW_HEAP",     "BOOKVIEW_ROWS",
+                                     "BOOKVIEW_EMS_PAGES",    "BOOKVIEW_PRINTER",  "BOOKVIEW_DRIVE_C",
                                      "BOOKVIEW_CHILD_MEMORY", "BOOKVIEW_FREE_DISK"};
 
 class ProfileTest : public ::testing::Test {

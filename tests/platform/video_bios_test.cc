@@ -29,10 +29,10 @@ Byte bios_byte(Word offset) { return address_space()[0x400 + offset]; }
 TEST(VideoBiosTest, ProbesAreAnsweredByTheAdapter) {
   struct Case {
     Adapter adapter;
-    bool state_buffer;  // AX=1C00h
-    bool access_switch;  // AX=1200h BL=32h
+    bool state_buffer;     // AX=1C00h
+    bool access_switch;    // AX=1200h BL=32h
     bool ega_information;  // AH=12h BL=10h
-    bool blink_switch;  // AX=1003h
+    bool blink_switch;     // AX=1003h
   };
   const Case cases[] = {
       {Adapter::mono, false, false, false, false},
@@ -169,8 +169,8 @@ TEST(VideoBiosTest, SetModeTakesTheFrontEndsRowsAndClears) {
     Byte rows;
   };
   const Case cases[] = {
-      {Adapter::vga, 3, 50, 3, 50},  {Adapter::vga, 3, 80, 3, 60}, {Adapter::vga, 2, 25, 2, 25},
-      {Adapter::vga, 7, 25, 7, 25},  {Adapter::cga, 7, 25, 3, 25}, {Adapter::mono, 3, 25, 7, 25},
+      {Adapter::vga, 3, 50, 3, 50},    {Adapter::vga, 3, 80, 3, 60}, {Adapter::vga, 2, 25, 2, 25},
+      {Adapter::vga, 7, 25, 7, 25},    {Adapter::cga, 7, 25, 3, 25}, {Adapter::mono, 3, 25, 7, 25},
       {Adapter::vga, 0x13, 25, 3, 25},  // a graphics mode is not set
   };
   for (const Case& c : cases) {

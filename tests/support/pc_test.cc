@@ -79,10 +79,6 @@ std::string screen_attributes(Byte first, Byte last) {
   return text;
 }
 
-Byte cell_attribute(Byte column, Byte row) {
-  return address_space()[row_address(row) + (column - 1u) * 2u + 1u];
-}
+Byte cell_attribute(Byte column, Byte row) { return address_space()[row_address(row) + (column - 1u) * 2u + 1u]; }
 
-Byte cell_character(Byte column, Byte row) {
-  return address_space()[row_address(row) + (column - 1u) * 2u];
-}
+Byte cell_character(Byte column, Byte row) { return address_space()[row_address(row) + (column - 1u) * 2u]; }

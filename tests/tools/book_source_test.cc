@@ -19,6 +19,7 @@ struct FormCase {
 
 const std::string EIGHT(8, ' ');
 
+// clang-format off
 const FormCase FORMS[] = {
     {"plain words of the text", "plain words of the text"},
     {"", ""},
@@ -45,6 +46,7 @@ const FormCase FORMS[] = {
     {"[X:", "[X:"},
     {"[X: no closing bracket and the the the", "[X: no closing bracket and the the the"},
 };
+// clang-format on
 
 // The text repeated count times.
 std::string repeat(const std::string& text, std::size_t count) {
@@ -102,7 +104,9 @@ TEST(BookSource, DirectivesFillTheHeader) {
   BookBuilder builder;
   ASSERT_TRUE(read_book_source(source, builder).empty());
   load_built_book(builder);
+  // clang-format off
   EXPECT_EQ(header_title(), "\x9a" "n\x8b" "code Title");
+  // clang-format on
   EXPECT_EQ(header_margin(), 3);
   EXPECT_EQ(header_colour_scheme(), 18);
   EXPECT_EQ(header_menu_style(), 3);
@@ -125,7 +129,7 @@ TEST(BookSource, OutputOptionWords) {
   const struct {
     const char* words;
     Byte options;
-  } cases[] = {{"print file", 3}, {"file print", 3}, {"file", 2},        {"print", 1},
+  } cases[] = {{"print file", 3}, {"file print", 3},  {"file", 2},          {"print", 1},
                {"none", 0},       {"print\tfile", 3}, {"file\t \tprint", 3}};
   for (const auto& c : cases) {
     BookBuilder builder;
@@ -163,10 +167,11 @@ TEST(BookSource, HeaderTextsKeepTheirCharacters) {
 
 struct RefusalCase {
   std::string source;
-  std::uint32_t line;    // the source line the first problem names
-  std::string message;   // a part of its message
+  std::uint32_t line;   // the source line the first problem names
+  std::string message;  // a part of its message
 };
 
+// clang-format off
 const RefusalCase REFUSALS[] = {
     // Raw control characters in a line of the book.
     {"a\x03" "b", 1, "control character 03h in the text: write a mark or an escape instead"},
@@ -203,6 +208,7 @@ const RefusalCase REFUSALS[] = {
     {"a\\\xff", 1, "the line is not valid UTF-8"},
     {"@output print\tnone\nx", 1, "@output takes print, file, print file, or none"},
 };
+// clang-format on
 
 // Reads a source fed in pieces of the given size.
 std::vector<BookProblem> read_in_pieces(std::string_view source, std::size_t piece, BookBuilder& builder) {

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,9 +42,7 @@ std::vector<Byte> read_bytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void write_bytes(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void write_bytes(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A shell command's exit code (-1 when a signal ended it); what it wrote
 // to standard output is kept in output.
@@ -159,7 +157,8 @@ TEST_F(Bookpack, RefusesSourcesThatBreakALimit) {
       {"bad \xff byte\n", "1: the line is not valid UTF-8"},
       {"cut \xe2\x94\n", "1: the line is not valid UTF-8"},
       {"price \xe2\x82\xac\n", "1: U+20AC has no code page 437 character"},
-      {"love \xe2\x99\xa5\n", "1: U+2665 is byte 3, which a line reads as no character; write \\x03 if that byte is meant"},
+      {"love \xe2\x99\xa5\n",
+       "1: U+2665 is byte 3, which a line reads as no character; write \\x03 if that byte is meant"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -275,8 +274,8 @@ TEST_F(Bookpack, IntoRewritesTheBookAreaOfAViewer) {
   const std::vector<Byte> book = read_bytes(path("new.bin"));
   EXPECT_TRUE(std::equal(book.begin(), book.end(), program.begin() + area));
   EXPECT_TRUE(std::equal(viewer.begin(), viewer.begin() + area, program.begin()));
-  EXPECT_TRUE(std::equal(viewer.begin() + area + BookData::SIZE, viewer.end(),
-                         program.begin() + area + BookData::SIZE));
+  EXPECT_TRUE(
+      std::equal(viewer.begin() + area + BookData::SIZE, viewer.end(), program.begin() + area + BookData::SIZE));
   EXPECT_EQ(fs::status(path("program")).permissions(), fs::status(PROBE_PATH).permissions());
 
   // The rewritten program reads the new book.
@@ -565,8 +564,8 @@ TEST_F(Bookpack, LinksLeadToTheirTargets) {
                       " (No such file or directory)\n");
   // Nothing else was made, and no temporary file is left.
   EXPECT_EQ(files("books"), (std::vector<std::string>{"absolute.bin", "chain.bin", "relative.bin"}));
-  EXPECT_EQ(files("links"), (std::vector<std::string>{"absolute", "first", "ghost", "loop1", "loop2", "relative",
-                                                      "second", "self"}));
+  EXPECT_EQ(files("links"),
+            (std::vector<std::string>{"absolute", "first", "ghost", "loop1", "loop2", "relative", "second", "self"}));
   EXPECT_EQ(files(), (std::vector<std::string>{"books", "links", "small.book"}));
 }
 
@@ -657,7 +656,7 @@ TEST_F(Bookpack, AnEndlessLineIsRefusedInBoundedMemory) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer reserves far more address space than it uses
+#if !defined(__SANITIZE_ADDRESS__)               // the sanitizer reserves far more address space than it uses
     constexpr rlim_t MEMORY_LIMIT = 256u << 20;  // far below what the whole line would take
     const rlimit limit{MEMORY_LIMIT, MEMORY_LIMIT};
     setrlimit(RLIMIT_AS, &limit);
@@ -668,7 +667,7 @@ TEST_F(Bookpack, AnEndlessLineIsRefusedInBoundedMemory) {
     _exit(127);
   }
   int status = 0;
-  rusage usage {};
+  rusage usage{};
   ASSERT_EQ(wait4(child, &status, 0, &usage), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   const std::vector<Byte> message = read_bytes(path("err"));

@@ -31,7 +31,6 @@ void press(const std::vector<PcKey>& keys) {
   }
 }
 
-
 struct PagingCase {
   int lines;
   int top;
@@ -44,17 +43,13 @@ TEST(Paging, KeysMoveTheTopLine) {
   const PagingCase cases[] = {
       {30, 1, extended(0x51), 23},   // PgDn: lines 23..30 and blank rows
       {30, 23, extended(0x51), 23},  // the last line is shown: nothing
-      {30, 23, extended(0x50), 23},
-      {30, 23, extended(0x48), 22},
-      {30, 23, extended(0x49), 1},   // PgUp from sr - 2 by the subtraction
-      {30, 1, extended(0x4F), 8},    // End: the last line on the last text row
-      {23, 1, extended(0x50), 1},    // a book that fits: Down, PgDn and End do nothing
-      {23, 1, extended(0x51), 1},
-      {23, 1, extended(0x4F), 1},
-      {100, 22, extended(0x49), 1},
-      {100, 24, extended(0x49), 2},
-      {100, 1, extended(0x49), 1},
-      {100, 1, extended(0x48), 1},
+      {30, 23, extended(0x50), 23}, {30, 23, extended(0x48), 22},
+      {30, 23, extended(0x49), 1},  // PgUp from sr - 2 by the subtraction
+      {30, 1, extended(0x4F), 8},   // End: the last line on the last text row
+      {23, 1, extended(0x50), 1},   // a book that fits: Down, PgDn and End do nothing
+      {23, 1, extended(0x51), 1},   {23, 1, extended(0x4F), 1},
+      {100, 22, extended(0x49), 1}, {100, 24, extended(0x49), 2},
+      {100, 1, extended(0x49), 1},  {100, 1, extended(0x48), 1},
       {100, 50, extended(0x47), 1},  // Home
       {100, 50, extended(0x84), 1},  // Ctrl+PgUp
       {100, 50, extended(0x67), 1},  // Ctrl+F10 upper-cased is Home
@@ -64,8 +59,7 @@ TEST(Paging, KeysMoveTheTopLine) {
       {100, 1, extended(0x71), 23},  // Alt+F10 as PgDn
       {100, 5, extended(0x68), 4},   // Alt+F1 as Up
       {100, 5, extended(0x70), 6},   // Alt+F9 as Down
-      {100, 5, plain(' '), 6},
-      {100, 5, plain('7'), 5},
+      {100, 5, plain(' '), 6},      {100, 5, plain('7'), 5},
   };
   for (const PagingCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lines << " lines, top " << c.top << ", key " << int(c.key.character) << "/"
@@ -112,18 +106,12 @@ struct SmallScreenCase {
 TEST(Paging, ScreensOfOneToThreeRows) {
   const SmallScreenCase cases[] = {
       {3, 9, extended(0x51), 10, "   10 100%"},  // PgDn reaches the last line
-      {3, 1, extended(0x51), 2, "    2  20%"},
-      {3, 10, extended(0x50), 10, "   10 100%"},
-      {3, 2, extended(0x48), 1, "    1  10%"},
-      {3, 1, extended(0x4F), 10, "   10 100%"},
-      {2, 1, extended(0x50), 1, "    0   0%"},
-      {2, 1, extended(0x51), 1, "    0   0%"},
-      {2, 1, extended(0x4F), 1, "    0   0%"},
-      {2, 5, extended(0x48), 5, "    4  40%"},
-      {2, 5, extended(0x49), 5, "    4  40%"},
-      {2, 5, extended(0x47), 1, "    0   0%"},
-      {1, 1, extended(0x50), 1, "    0   0%"},
-      {1, 1, extended(0x4F), 1, "    0   0%"},
+      {3, 1, extended(0x51), 2, "    2  20%"},  {3, 10, extended(0x50), 10, "   10 100%"},
+      {3, 2, extended(0x48), 1, "    1  10%"},  {3, 1, extended(0x4F), 10, "   10 100%"},
+      {2, 1, extended(0x50), 1, "    0   0%"},  {2, 1, extended(0x51), 1, "    0   0%"},
+      {2, 1, extended(0x4F), 1, "    0   0%"},  {2, 5, extended(0x48), 5, "    4  40%"},
+      {2, 5, extended(0x49), 5, "    4  40%"},  {2, 5, extended(0x47), 1, "    0   0%"},
+      {1, 1, extended(0x50), 1, "    0   0%"},  {1, 1, extended(0x4F), 1, "    0   0%"},
       {1, 5, extended(0x48), 5, "    4  40%"},
   };
   for (const SmallScreenCase& c : cases) {
@@ -172,10 +160,9 @@ struct ShiftCase {
 
 TEST(SidewaysShift, OffsetLimits) {
   const ShiftCase cases[] = {
-      {185, extended(0x4D), 186}, {186, extended(0x4D), 186}, {0, extended(0x4B), 0},
-      {3, extended(0x4B), 2},     {185, plain(9), 193},       {186, plain(9), 186},
-      {5, extended(0x0F), 0},     {20, extended(0x53), 12},   {20, extended(0x73), 12},
-      {0, extended(0x74), 8},     {0, extended(0x54), 8},     {3, extended(0x6B), 2},
+      {185, extended(0x4D), 186}, {186, extended(0x4D), 186}, {0, extended(0x4B), 0}, {3, extended(0x4B), 2},
+      {185, plain(9), 193},       {186, plain(9), 186},       {5, extended(0x0F), 0}, {20, extended(0x53), 12},
+      {20, extended(0x73), 12},   {0, extended(0x74), 8},     {0, extended(0x54), 8}, {3, extended(0x6B), 2},
       {3, extended(0x6D), 4},
   };
   for (const ShiftCase& c : cases) {
@@ -200,16 +187,11 @@ struct RedrawCase {
 // shift left by eight, which always redraw.
 TEST(Redraw, OnlyStepsThatMoveRedrawExceptHomeAndShiftLeft) {
   const RedrawCase cases[] = {
-      {"Up at line 1", 1, 0, extended(0x48), false},
-      {"PgUp at line 1", 1, 0, extended(0x49), false},
-      {"Left at 0", 1, 0, extended(0x4B), false},
-      {"Right above 185", 1, 186, extended(0x4D), false},
-      {"Tab above 185", 1, 186, plain(9), false},
-      {"PgDn at the end", 78, 0, extended(0x51), false},
-      {"End at the end", 78, 0, extended(0x4F), true},
-      {"Home at line 1", 1, 0, extended(0x47), true},
-      {"Shift+Tab at 0", 1, 0, extended(0x0F), true},
-      {"Left at 1", 1, 1, extended(0x4B), true},
+      {"Up at line 1", 1, 0, extended(0x48), false},   {"PgUp at line 1", 1, 0, extended(0x49), false},
+      {"Left at 0", 1, 0, extended(0x4B), false},      {"Right above 185", 1, 186, extended(0x4D), false},
+      {"Tab above 185", 1, 186, plain(9), false},      {"PgDn at the end", 78, 0, extended(0x51), false},
+      {"End at the end", 78, 0, extended(0x4F), true}, {"Home at line 1", 1, 0, extended(0x47), true},
+      {"Shift+Tab at 0", 1, 0, extended(0x0F), true},  {"Left at 1", 1, 1, extended(0x4B), true},
   };
   for (const RedrawCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,8 +208,8 @@ TEST(CommandLoop, QEndsTheLoopAndExtendedKeysNeverDo) {
   const struct {
     PcKey key;
     bool goes_on;
-  } cases[] = {{plain('q'), false}, {plain('Q'), false}, {extended(0x51), true}, {extended(0x10), true},
-               {plain(13), true}};
+  } cases[] = {
+      {plain('q'), false}, {plain('Q'), false}, {extended(0x51), true}, {extended(0x10), true}, {plain(13), true}};
   for (const auto& c : cases) {
     push_keys({c.key});
     EXPECT_EQ(viewer_key_pass(), c.goes_on) << int(c.key.character) << "/" << int(c.key.scan);
@@ -316,9 +298,8 @@ struct QuitCase {
 
 TEST(QuitPrompt, AnswersAndTheKeysItIgnores) {
   const QuitCase cases[] = {
-      {plain('y'), true},        {plain('Y'), true},       {plain(13), true},  {extended(0x59), true},
-      {extended(0x79), true},    {plain('n'), false},      {plain('N'), false}, {plain(27), false},
-      {extended(0x6E), false},
+      {plain('y'), true},  {plain('Y'), true},  {plain(13), true},  {extended(0x59), true},  {extended(0x79), true},
+      {plain('n'), false}, {plain('N'), false}, {plain(27), false}, {extended(0x6E), false},
   };
   for (const QuitCase& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.answer.character) << "/" << int(c.answer.scan));

@@ -190,12 +190,13 @@ struct MatchCase {
   const char* name;
   std::vector<std::string> lines;
   std::string text;
-  int hit_line;  // 0: no hit
+  int hit_line;     // 0: no hit
   std::string map;  // the hit row's mark
   std::vector<std::string> words = {};
 };
 
 TEST(FindScan, WhatALineMatches) {
+  // clang-format off
   const MatchCase cases[] = {
       {"letters in either case", {"Hello World"}, "hello WORLD", 1, marked({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})},
       {"a brace is not a bracket", {"{x}", "[X]"}, "[x]", 2, marked({1, 2, 3})},
@@ -211,6 +212,7 @@ TEST(FindScan, WhatALineMatches) {
       {"the first occurrence of a line", {"ab ab ab"}, "ab", 1, marked({1, 2})},
       {"never across two lines", {"end of one", "line"}, "one line", 0, ""},
   };
+  // clang-format on
   for (const MatchCase& c : cases) {
     SCOPED_TRACE(c.name);
     started_viewer(book_of(c.lines, 0, c.words));
@@ -283,9 +285,8 @@ struct PlacementCase {
 
 TEST(FindPlacement, HitLineRow) {
   const PlacementCase cases[] = {
-      {25, 7, 1, 8},    {25, 11, 1, 12},  {25, 12, 2, 12}, {25, 500, 490, 12},
-      {13, 20, 10, 12}, {12, 20, 11, 11}, {10, 50, 43, 9}, {10, 8, 1, 9},
-      {10, 9, 2, 9},    {10, 5, 1, 6},    {3, 20, 20, 2},
+      {25, 7, 1, 8},   {25, 11, 1, 12}, {25, 12, 2, 12}, {25, 500, 490, 12}, {13, 20, 10, 12}, {12, 20, 11, 11},
+      {10, 50, 43, 9}, {10, 8, 1, 9},   {10, 9, 2, 9},   {10, 5, 1, 6},      {3, 20, 20, 2},
   };
   for (const PlacementCase& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.rows) << " rows, hit on line " << c.hit);
@@ -359,9 +360,9 @@ struct ProgressCase {
 
 TEST(FindPoll, ProgressFigure) {
   const ProgressCase cases[] = {
-      {1, 1000, 80, "  8%"},  {1, 1000, 960, " 96%"}, {1, 200, 80, " 40%"},  // 39.5 rounds up
-      {1, 80, 80, " 99%"},    {81, 400, 81, "  0%"},  {300, 420, 240, "    "},  // before the range
-      {500, 400, 480, "    "},                                                  // an empty range
+      {1, 1000, 80, "  8%"},   {1, 1000, 960, " 96%"}, {1, 200, 80, " 40%"},     // 39.5 rounds up
+      {1, 80, 80, " 99%"},     {81, 400, 81, "  0%"},  {300, 420, 240, "    "},  // before the range
+      {500, 400, 480, "    "},                                                   // an empty range
   };
   for (const ProgressCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.first << ".." << c.last << " at " << c.line);

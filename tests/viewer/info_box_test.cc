@@ -37,8 +37,8 @@ struct Snapshot {
 // The screen, its attributes and the cursor as they stand.
 Snapshot snapshot() {
   const VideoState& video = video_state();
-  return {screen_text(), screen_attributes(), video.cursor_column[0], video.cursor_row[0], video.cursor_start,
-          video.cursor_end};
+  return {screen_text(),       screen_attributes(), video.cursor_column[0],
+          video.cursor_row[0], video.cursor_start,  video.cursor_end};
 }
 
 // Rows 6..20 as the box shows them over "text line 5" .. "text line 19":

@@ -12,8 +12,8 @@
 #include "platform/display.h"
 #include "platform/front_end.h"
 #include "platform/printer.h"
-#include "platform/runtime.h"
 #include "platform/profile.h"
+#include "platform/runtime.h"
 #include "platform/text_io.h"
 #include "platform/video_bios.h"
 #include "tests/support/pc_test.h"
@@ -43,7 +43,9 @@ std::string header(int page) {
 }
 
 std::string laser_length_command(int length) { return "\x1B&l" + std::to_string(length) + "P"; }
+// clang-format off
 std::string epson_length_command(int length) { return std::string("\x1B" "C") + static_cast<char>(length); }
+// clang-format on
 
 // What a print of text lines looks like, put together from the format:
 // the command, then pages of length - 12 lines with a page end before the
@@ -139,8 +141,8 @@ struct PageCase {
 
 TEST(PrintPages, PagesOfBothPrintersAtEachLength) {
   const PageCase cases[] = {
-      {true, 66, 54},  {true, 66, 55},  {false, 66, 54},  {false, 66, 55},  {true, 13, 1},   {true, 13, 3},
-      {false, 13, 3},  {true, 199, 187}, {true, 199, 188}, {false, 199, 188}, {false, 66, 109},
+      {true, 66, 54}, {true, 66, 55},   {false, 66, 54},  {false, 66, 55},   {true, 13, 1},    {true, 13, 3},
+      {false, 13, 3}, {true, 199, 187}, {true, 199, 188}, {false, 199, 188}, {false, 66, 109},
   };
   for (const PageCase& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.laser ? "laser" : "Epson") << ", length " << c.length << ", " << c.lines
@@ -181,6 +183,7 @@ struct LineCase {
 };
 
 TEST(PrintLines, BytesOfTheLineAsThePrinterGetsThem) {
+  // clang-format off
   const LineCase cases[] = {
       {"laser highlights", true, false, 0, 0, {"\x06" "b\x05\x10i\x11\x03u\x04"}, 
        "\x1B(s5B" "b" "\x1B(s0B" "\x1B(s1S" "i" "\x1B(s0S" "\x1B&dD" "u" "\x1B&d@" + CRLF + times(59, CRLF)},
@@ -208,6 +211,7 @@ TEST(PrintLines, BytesOfTheLineAsThePrinterGetsThem) {
       {"the margin and a page mark leave an empty first line", false, false, 2, 0, {"a", "~"},
        "  a" + CRLF + "  " + FF + header(2) + CRLF + times(59, CRLF)},
   };
+  // clang-format on
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
     PrintSetup setup(book_of(c.lines, c.margin, c.section_line));
@@ -371,10 +375,9 @@ struct LengthCase {
 
 TEST(PrintQuestions, ThePageLengthIsCheckedBeforeItIsNarrowed) {
   const LengthCase cases[] = {
-      {"abc", false, "66", 0},     {"", false, "66", 0},         {"12", false, "12", 0},
-      {"200", false, "200", 0},    {"-5", false, "-5", 0},       {"65549", false, "65549", 0},
-      {"-65470", false, "-65470", 0}, {"13", true, "", 13},     {"199", true, "", 199},
-      {"000000660", true, "", 66},  // only the first 8 characters count
+      {"abc", false, "66", 0}, {"", false, "66", 0},         {"12", false, "12", 0},         {"200", false, "200", 0},
+      {"-5", false, "-5", 0},  {"65549", false, "65549", 0}, {"-65470", false, "-65470", 0}, {"13", true, "", 13},
+      {"199", true, "", 199},  {"000000660", true, "", 66},  // only the first 8 characters count
   };
   for (const LengthCase& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -67,7 +67,7 @@ struct RunRecord {
   std::string tail;
   std::string first_row;  // the screen when the program started
   Word result = 0;
-  std::string output;     // what the program writes on the screen
+  std::string output;  // what the program writes on the screen
 };
 RunRecord record;
 

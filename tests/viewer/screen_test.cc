@@ -32,7 +32,7 @@ struct LineCase {
   string stored;  // the line's bytes as stored in a packed book
   int margin;
   int shift;
-  string text;    // the row, blanks at its end cut off
+  string text;             // the row, blanks at its end cut off
   string attributes = "";  // attribute_map's start; its last character fills the rest ("" all text)
 };
 
@@ -41,6 +41,7 @@ void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 // Every case; a case's line number is its place in the list.
 const std::vector<LineCase>& line_cases() {
+  // clang-format off
   static const std::vector<LineCase> cases = {
       {"eighty_characters_fill_the_row", as(80), 0, 0, as(80)},
       {"eighty_one_characters_get_no_mark", as(81), 0, 0, as(80)},
@@ -75,6 +76,7 @@ const std::vector<LineCase>& line_cases() {
       {"highlight_begun_left_of_the_shift_stays_on", "\x03" "abcdef", 0, 3, "«ef", "H"},
       {"highlight_ended_left_of_the_shift", "\x03" "ab\x04" "cdef", 0, 3, "«ef", "."},
   };
+  // clang-format on
   return cases;
 }
 
@@ -83,7 +85,6 @@ void use_margin(int margin) {
   write_byte(book_header + BookHeader::MARGIN, static_cast<Byte>(margin));
   margin_text = fill_text(' ', static_cast<Byte>(std::min(margin, 80)));
 }
-
 
 class DrawLine : public testing::TestWithParam<LineCase> {
  protected:
@@ -141,6 +142,7 @@ TEST(TextPage, FirstScreenOfAShortBook) {
   for (const char* line : {"First line", "", "\tindented", "-C-screen only"}) builder.add_line(line);
   started_viewer(build_book(builder), {Adapter::vga, 8, {}});
   EXPECT_EQ(trimmed_screen(1, 8),
+            // clang-format off
             "Short book" + as(27, ' ') + "§-Only part" + as(16, ' ') + " <I>nfo, <M>enu\n"
             "  First line\n"
             "\n"
@@ -149,6 +151,7 @@ TEST(TextPage, FirstScreenOfAShortBook) {
             "\n"
             "\n"
             " L:    4 100% ↑/↓, PgUp/Dn,Hm,End, <F>ind, <R>epeat, <T>o file,          <Q>uit\n");
+  // clang-format on
   EXPECT_EQ(attribute_map(1), as(80, 'B'));
   EXPECT_EQ(attribute_map(8), as(80, 'B'));
   EXPECT_EQ(attribute_map(2), as(80, '.'));
@@ -157,16 +160,14 @@ TEST(TextPage, FirstScreenOfAShortBook) {
 struct BarCase {
   int section_titles;
   int output_options;
-  string hint;         // columns 65..80 of the title bar
-  string choice;       // columns 54..72 of the key-help bar
+  string hint;    // columns 65..80 of the title bar
+  string choice;  // columns 54..72 of the key-help bar
 };
 
 TEST(StatusBars, HintAndOutputChoiceFollowTheHeader) {
   const BarCase cases[] = {
-      {0, 0, "         <I>nfo ", as(19, ' ')},
-      {1, 1, " <I>nfo, <M>enu ", "<P>rint,           "},
-      {2, 2, " <I>nfo, <M>enu ", "<T>o file,         "},
-      {0, 3, "         <I>nfo ", "<P>rint, <T>o file,"},
+      {0, 0, "         <I>nfo ", as(19, ' ')},           {1, 1, " <I>nfo, <M>enu ", "<P>rint,           "},
+      {2, 2, " <I>nfo, <M>enu ", "<T>o file,         "}, {0, 3, "         <I>nfo ", "<P>rint, <T>o file,"},
       {0, 4, "         <I>nfo ", as(19, ' ')},
   };
   for (const BarCase& c : cases) {
@@ -197,14 +198,12 @@ struct PositionCase {
 
 TEST(PositionFields, LineNumberAndRoundedPercentage) {
   const PositionCase cases[] = {
-      {184, 1, " L:   23  13%"},    // 12.5 rounds up
-      {10000, 1, " L:   23   0%"},
-      {30, 8, " L:   30 100%"},
-      {30, 20, " L:   30 100%"},   // rows past the end count the last line
-      {10000, 9978, " L:10000 100%"},
-      {200, 2, " L:   24  12%"},
-      {40, 1, " L:   23  58%"},     // 57.5: exact only if multiplied first
-      {200, 7, " L:   29  15%"},    // 14.5
+      {184, 1, " L:   23  13%"},  // 12.5 rounds up
+      {10000, 1, " L:   23   0%"},    {30, 8, " L:   30 100%"},
+      {30, 20, " L:   30 100%"},  // rows past the end count the last line
+      {10000, 9978, " L:10000 100%"}, {200, 2, " L:   24  12%"},
+      {40, 1, " L:   23  58%"},   // 57.5: exact only if multiplied first
+      {200, 7, " L:   29  15%"},  // 14.5
   };
   for (const PositionCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lines << " lines, top " << c.top);

@@ -52,12 +52,10 @@ struct LayoutCase {
 
 TEST(MenuLayout, ColumnsRowsAndColumnStarts) {
   const LayoutCase cases[] = {
-      {2, 1, 2, 0, 13, 14, {30, 0, 0}},     {8, 1, 8, 0, 10, 17, {30, 0, 0}},
-      {9, 1, 9, 0, 11, 19, {30, 0, 0}},     {15, 1, 15, 0, 8, 22, {30, 0, 0}},
-      {16, 1, 16, 0, 8, 23, {30, 0, 0}},    {17, 2, 9, 0, 11, 19, {10, 50, 0}},
-      {30, 2, 15, 0, 8, 22, {10, 50, 0}},   {31, 2, 16, 0, 8, 23, {10, 50, 0}},
-      {32, 2, 16, 0, 8, 23, {10, 50, 0}},   {33, 3, 11, 22, 10, 20, {6, 30, 54}},
-      {34, 3, 12, 23, 9, 20, {6, 30, 54}},  {56, 3, 19, 38, 6, 24, {6, 30, 54}},
+      {2, 1, 2, 0, 13, 14, {30, 0, 0}},     {8, 1, 8, 0, 10, 17, {30, 0, 0}},    {9, 1, 9, 0, 11, 19, {30, 0, 0}},
+      {15, 1, 15, 0, 8, 22, {30, 0, 0}},    {16, 1, 16, 0, 8, 23, {30, 0, 0}},   {17, 2, 9, 0, 11, 19, {10, 50, 0}},
+      {30, 2, 15, 0, 8, 22, {10, 50, 0}},   {31, 2, 16, 0, 8, 23, {10, 50, 0}},  {32, 2, 16, 0, 8, 23, {10, 50, 0}},
+      {33, 3, 11, 22, 10, 20, {6, 30, 54}}, {34, 3, 12, 23, 9, 20, {6, 30, 54}}, {56, 3, 19, 38, 6, 24, {6, 30, 54}},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(int(c.n));
@@ -71,7 +69,8 @@ TEST(MenuLayout, ColumnsRowsAndColumnStarts) {
     }
     EXPECT_EQ(menu_entry_row(layout, 1), c.first_row);
     EXPECT_EQ(menu_entry_row(layout, c.c1), c.last_row);
-    for (int k = 0; k < c.columns; ++k) EXPECT_EQ(layout.column_x[static_cast<std::size_t>(k)], c.column_x[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < c.columns; ++k)
+      EXPECT_EQ(layout.column_x[static_cast<std::size_t>(k)], c.column_x[static_cast<std::size_t>(k)]);
     // The next column's first title stands on the first row again.
     if (c.columns > 1) {
       EXPECT_EQ(menu_entry_row(layout, static_cast<Byte>(c.c1 + 1)), c.first_row);
@@ -91,12 +90,11 @@ struct FitCase {
 // cannot all stand.
 TEST(MenuLayout, FittedToScreensOfFewerRows) {
   const FitCase cases[] = {
-      {10, 4, 25, 10, 19, 4, 0},  {10, 4, 40, 10, 19, 4, 0}, {10, 4, 24, 9, 18, 4, 0},
-      {10, 4, 15, 5, 14, 4, 0},   {10, 4, 12, 2, 11, 1, 0},  {10, 4, 11, 0, 0, 0, 12},
-      {10, 4, 10, 0, 0, 0, 12},   {56, 5, 25, 6, 24, 5, 0},  {56, 5, 24, 5, 23, 4, 0},
-      {56, 5, 21, 2, 20, 1, 0},   {56, 5, 20, 0, 0, 0, 21},  {56, 0, 21, 2, 20, 0, 0},
-      {3, 0, 5, 2, 4, 0, 0},      {3, 0, 3, 0, 0, 0, 5},     {3, 0, 1, 0, 0, 0, 5},
-      {32, 4, 18, 2, 17, 1, 0},   {33, 5, 25, 10, 20, 5, 0}, {16, 0, 43, 8, 23, 0, 0},
+      {10, 4, 25, 10, 19, 4, 0}, {10, 4, 40, 10, 19, 4, 0}, {10, 4, 24, 9, 18, 4, 0}, {10, 4, 15, 5, 14, 4, 0},
+      {10, 4, 12, 2, 11, 1, 0},  {10, 4, 11, 0, 0, 0, 12},  {10, 4, 10, 0, 0, 0, 12}, {56, 5, 25, 6, 24, 5, 0},
+      {56, 5, 24, 5, 23, 4, 0},  {56, 5, 21, 2, 20, 1, 0},  {56, 5, 20, 0, 0, 0, 21}, {56, 0, 21, 2, 20, 0, 0},
+      {3, 0, 5, 2, 4, 0, 0},     {3, 0, 3, 0, 0, 0, 5},     {3, 0, 1, 0, 0, 0, 5},    {32, 4, 18, 2, 17, 1, 0},
+      {33, 5, 25, 10, 20, 5, 0}, {16, 0, 43, 8, 23, 0, 0},
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.n) << " titles, band " << int(c.band_rows) << ", " << int(c.rows)
@@ -129,13 +127,13 @@ struct SidewaysCase {
 
 TEST(MenuLayout, LeftAndRightInEveryColumn) {
   const SidewaysCase cases[] = {
-      {8, 3, false, 3},   {8, 3, true, 3},                           // one column
-      {17, 1, true, 10},  {17, 1, false, 10}, {17, 9, true, 17},     // 9 + 9 capped
-      {17, 10, false, 1}, {17, 17, true, 8},
-      {34, 12, true, 24}, {34, 12, false, 34}, {34, 24, false, 13}, {34, 24, true, 1},  // 12, 11, 11
-      {34, 1, false, 24}, {34, 13, true, 24}, {34, 23, true, 34},
-      {33, 11, true, 22}, {33, 11, false, 33}, {33, 22, true, 33},  // 11, 11, 11
-      {35, 12, true, 24}, {35, 24, true, 35}, {35, 12, false, 35},   // 12, 12, 11: caps take the last
+      {8, 3, false, 3},    {8, 3, true, 3},                         // one column
+      {17, 1, true, 10},   {17, 1, false, 10},  {17, 9, true, 17},  // 9 + 9 capped
+      {17, 10, false, 1},  {17, 17, true, 8},   {34, 12, true, 24},
+      {34, 12, false, 34}, {34, 24, false, 13}, {34, 24, true, 1},  // 12, 11, 11
+      {34, 1, false, 24},  {34, 13, true, 24},  {34, 23, true, 34},
+      {33, 11, true, 22},  {33, 11, false, 33}, {33, 22, true, 33},   // 11, 11, 11
+      {35, 12, true, 24},  {35, 24, true, 35},  {35, 12, false, 35},  // 12, 12, 11: caps take the last
   };
   for (const SidewaysCase& c : cases) {
     EXPECT_EQ(menu_sideways(menu_layout(c.n, 10), c.n, c.s, c.right), c.expected)
@@ -222,8 +220,10 @@ TEST(SectionMenu, GoldenScreenWithTwoHeadings) {
                     band(string(13, ' ') + "Second heading" + string(14, ' ')) + band(repeat("▄", 41));
   for (int row = 5; row <= 24; ++row) {
     // Three titles from row 12 + 1, at column 41 - 7 div 2 = 38.
-    if (row >= 13 && row <= 15) expected += side(string(36, ' ') + "Title " + std::to_string(row - 12));
-    else expected += side("");
+    if (row >= 13 && row <= 15)
+      expected += side(string(36, ' ') + "Title " + std::to_string(row - 12));
+    else
+      expected += side("");
   }
   expected += "└" + repeat("─", 5) + string(MENU_HELP_LINE) + repeat("─", 6) + "┘\n";
   EXPECT_EQ(screen, expected);
@@ -238,9 +238,9 @@ struct ColourCase {
 
 TEST(SectionMenu, ColoursByDisplayAndStyle) {
   const ColourCase cases[] = {
-      {Adapter::vga, 1, 0x1F, 0x30, 0x1F, 1}, {Adapter::vga, 2, 0x07, 0x30, 0x07, 2},
-      {Adapter::cga, 3, 0x4F, 0x70, 0x4F, 3}, {Adapter::vga, 7, 0x1F, 0x30, 0x1F, 1},
-      {Adapter::vga, 0, 0x1F, 0x30, 0x1F, 0}, {Adapter::mono, 3, 0x0F, 0x70, 0x07, 3},
+      {Adapter::vga, 1, 0x1F, 0x30, 0x1F, 1},  {Adapter::vga, 2, 0x07, 0x30, 0x07, 2},
+      {Adapter::cga, 3, 0x4F, 0x70, 0x4F, 3},  {Adapter::vga, 7, 0x1F, 0x30, 0x1F, 1},
+      {Adapter::vga, 0, 0x1F, 0x30, 0x1F, 0},  {Adapter::mono, 3, 0x0F, 0x70, 0x07, 3},
       {Adapter::mono, 9, 0x0F, 0x70, 0x07, 9},
   };
   for (const ColourCase& c : cases) {

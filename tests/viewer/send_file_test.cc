@@ -152,20 +152,44 @@ struct FileCase {
 };
 
 TEST(SendToFile, TheFileHoldsTheRangeAsTheFormatSays) {
+  // clang-format off
   const std::string tab_line = std::string("A\x06" "b\x05" "c~\td");
+  // clang-format on
   const std::string long_line = std::string(200, 'a') + std::string(50, 'b');
   const FileCase cases[] = {
-      {"highlights, a page mark and a tab after a margin of 2", {tab_line}, 2, 1, plain('W'),
+      {"highlights, a page mark and a tab after a margin of 2",
+       {tab_line},
+       2,
+       1,
+       plain('W'),
        FILE_START + "\x20\x20\x41\x3C\x62\x3E\x63" + std::string(8, '\x20') + "\x64\x0D\x0A"},
-      {"every highlight switch", {"\x03u\x04\x10i\x11\x06" "b\x05"}, 0, 1, plain('W'), FILE_START + "<u><i><b>\r\n"},
-      {"a form feed is a blank, box drawing stays", {"x\x0Cy", "\xDA\xC4\xBF\xB3"}, 0, 1, plain('W'),
+      {"every highlight switch",
+       {"\x03u\x04\x10i\x11\x06"
+        "b\x05"},
+       0,
+       1,
+       plain('W'),
+       FILE_START + "<u><i><b>\r\n"},
+      {"a form feed is a blank, box drawing stays",
+       {"x\x0Cy", "\xDA\xC4\xBF\xB3"},
+       0,
+       1,
+       plain('W'),
        FILE_START + "x y\r\n\xDA\xC4\xBF\xB3\r\n"},
-      {"screen-only lines leave no trace", {"-C-hidden", "shown", "-C-"}, 3, 1, plain('W'),
+      {"screen-only lines leave no trace",
+       {"-C-hidden", "shown", "-C-"},
+       3,
+       1,
+       plain('W'),
        FILE_START + "   shown\r\n"},
       {"only screen-only lines: four bytes", {"-C-one", "-C-two"}, 0, 1, plain('W'), FILE_START},
       {"a program line keeps its tag", {"[X: date] the date"}, 0, 1, plain('W'), FILE_START + "[X: date] the date\r\n"},
       {"an empty line", {"", "x"}, 1, 1, plain('W'), FILE_START + " \r\n x\r\n"},
-      {"a long line is cut to 255 characters with its margin", {long_line}, 10, 1, plain('W'),
+      {"a long line is cut to 255 characters with its margin",
+       {long_line},
+       10,
+       1,
+       plain('W'),
        FILE_START + std::string(10, ' ') + std::string(200, 'a') + std::string(45, 'b') + "\r\n"},
   };
   for (const FileCase& c : cases) {

@@ -44,11 +44,15 @@ bool word_entry_valid(std::string_view entry) {
 
 }  // namespace
 
-void BookBuilder::set_title(std::string_view title, std::uint32_t source_line) { title_ = {std::string(title), source_line}; }
+void BookBuilder::set_title(std::string_view title, std::uint32_t source_line) {
+  title_ = {std::string(title), source_line};
+}
 void BookBuilder::set_margin(int margin, std::uint32_t source_line) { margin_ = {margin, source_line}; }
 void BookBuilder::set_colour_scheme(int scheme, std::uint32_t source_line) { colour_scheme_ = {scheme, source_line}; }
 void BookBuilder::set_menu_style(int style, std::uint32_t source_line) { menu_style_ = {style, source_line}; }
-void BookBuilder::set_output_options(int options, std::uint32_t source_line) { output_options_ = {options, source_line}; }
+void BookBuilder::set_output_options(int options, std::uint32_t source_line) {
+  output_options_ = {options, source_line};
+}
 void BookBuilder::add_menu_heading(std::string_view heading, std::uint32_t source_line) {
   menu_headings_.push_back({std::string(heading), source_line});
 }
@@ -77,20 +81,20 @@ void BookBuilder::set_word_table(std::vector<std::string> entries) {
 void BookBuilder::check_header(std::vector<BookProblem>& problems) const {
   auto check_range = [&](const Setting& s, int low, int high, const char* what) {
     if (s.value < low || s.value > high)
-      problems.push_back({s.source_line, std::string(what) + " must be " + std::to_string(low) + " to " +
-                                             std::to_string(high)});
+      problems.push_back(
+          {s.source_line, std::string(what) + " must be " + std::to_string(low) + " to " + std::to_string(high)});
   };
-  auto check_texts = [&](const std::vector<Text>& texts, std::size_t most, std::size_t length,
-                         const std::string& what, const std::string& many) {
+  auto check_texts = [&](const std::vector<Text>& texts, std::size_t most, std::size_t length, const std::string& what,
+                         const std::string& many) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
-      if (i == most)
-        problems.push_back({texts[i].source_line, "more than " + std::to_string(most) + " " + many});
+      if (i == most) problems.push_back({texts[i].source_line, "more than " + std::to_string(most) + " " + many});
       if (texts[i].bytes.size() > length)
         problems.push_back({texts[i].source_line, what + " is longer than " + std::to_string(length) + " characters"});
     }
   };
   if (title_.bytes.size() > TITLE_LENGTH)
-    problems.push_back({title_.source_line, "the title is longer than " + std::to_string(TITLE_LENGTH) + " characters"});
+    problems.push_back(
+        {title_.source_line, "the title is longer than " + std::to_string(TITLE_LENGTH) + " characters"});
   check_range(margin_, 0, MAX_MARGIN, "the margin");
   check_range(colour_scheme_, 0, COLOUR_SCHEME_MAX, "the colour scheme");
   check_range(menu_style_, MENU_STYLE_FIRST, MENU_STYLE_LAST, "the menu style");
@@ -120,7 +124,8 @@ void BookBuilder::check_sections(std::vector<BookProblem>& problems) const {
       if (++titled == MAX_SECTION_TITLES + 1)
         problems.push_back({at, "more than " + std::to_string(MAX_SECTION_TITLES) + " section titles"});
       if (s.title.bytes.size() > SECTION_TITLE_LENGTH)
-        problems.push_back({at, "the section title is longer than " + std::to_string(SECTION_TITLE_LENGTH) + " characters"});
+        problems.push_back(
+            {at, "the section title is longer than " + std::to_string(SECTION_TITLE_LENGTH) + " characters"});
     } else {
       untitled_seen = true;
     }
@@ -352,9 +357,9 @@ void check_book_lines(const BookDataView& book, Word lines, std::vector<BookProb
         problems.push_back({0, at + "a word code stands for an empty word-table entry"});
     }
     String text;
-    expand_line(line, [&book](Word i) { return book.word_table()[i]; }, true, text);
-    if (stored_prefix != text_prefix(text.view()))
-      problems.push_back({0, at + "word codes change the line's prefix"});
+    expand_line(
+        line, [&book](Word i) { return book.word_table()[i]; }, true, text);
+    if (stored_prefix != text_prefix(text.view())) problems.push_back({0, at + "word codes change the line's prefix"});
     if (code_in_tag) problems.push_back({0, at + "a word code inside the program tag"});
   }
 }
@@ -402,8 +407,7 @@ std::vector<BookProblem> check_book_data(const Byte* data, std::size_t size) {
   Word previous = 0;
   for (int k = 1; k < TEXT_BLOCK_COUNT; ++k) {
     const Word last = book.word(block_last_line(k));
-    limit(last < previous || last > lines,
-          "the last line of text block " + std::to_string(k) + " is out of order");
+    limit(last < previous || last > lines, "the last line of text block " + std::to_string(k) + " is out of order");
     previous = last;
   }
   limit(sections > MAX_SECTION_STARTS, "more than 140 sections");

@@ -29,8 +29,8 @@ struct PackingFigures {
   std::size_t text_bytes = 0;    // the lines as the reader gets them, unpacked
   std::size_t stored_bytes = 0;  // the lines as stored, raw marks included
   bool packed = false;
-  int words = 0;                 // word-table entries in use
-  int blocks = 0;                // text blocks that hold lines
+  int words = 0;   // word-table entries in use
+  int blocks = 0;  // text blocks that hold lines
 };
 
 class BookBuilder {
@@ -96,10 +96,10 @@ class BookBuilder {
   void check_sections(std::vector<BookProblem>& problems) const;
   void check_lines(std::vector<BookProblem>& problems) const;
   std::vector<std::string> stored_lines(const std::vector<std::string>& table, bool packed) const;
-  bool lay_out(const std::vector<std::string>& stored, std::vector<std::uint32_t>& offsets,
-               std::vector<int>& blocks, std::vector<BookProblem>& problems) const;
-  void write_header(std::vector<Byte>& data, const std::vector<std::uint32_t>& offsets,
-                    const std::vector<int>& blocks, bool packed) const;
+  bool lay_out(const std::vector<std::string>& stored, std::vector<std::uint32_t>& offsets, std::vector<int>& blocks,
+               std::vector<BookProblem>& problems) const;
+  void write_header(std::vector<Byte>& data, const std::vector<std::uint32_t>& offsets, const std::vector<int>& blocks,
+                    bool packed) const;
 
   Text title_;
   Setting margin_{0, 0};

@@ -79,7 +79,8 @@ FarPointer line_start(Word n) {
 void get_line_text(Word n, String& text, bool keep_controls) {
   text.set_length(0);
   if (n > line_count) return;
-  expand_line(walk_book_line(n), [](Word i) { return read_byte(WORD_TABLE_ADDRESS + i); }, keep_controls, text);
+  expand_line(
+      walk_book_line(n), [](Word i) { return read_byte(WORD_TABLE_ADDRESS + i); }, keep_controls, text);
 }
 
 // The lines before the first section start count as its section.
@@ -106,9 +107,7 @@ Word section_last_line() {
 
 // The tag walk tests the prefix itself: a line that does not start with it
 // has no tag.
-Word exec_tag_end(const String& text) {
-  return static_cast<Word>(program_tag_end(text.data(), text.length()));
-}
+Word exec_tag_end(const String& text) { return static_cast<Word>(program_tag_end(text.data(), text.length())); }
 
 // Entry e of the word table in the data segment.
 ShortString<WordTable::MAX_LENGTH> word_table_entry(int e) {

@@ -121,9 +121,7 @@ static_assert(WordTable::ENTRY_COUNT == WORD_CODE_LAST - WORD_CODE_FIRST + 1);
 // header, blocks 1 to 7, the word table, one after another.
 namespace BookData {
 constexpr std::uint32_t HEADER = 0;
-constexpr std::uint32_t block(int k) {
-  return BookHeader::SIZE + static_cast<std::uint32_t>(k - 1) * TEXT_BLOCK_SIZE;
-}
+constexpr std::uint32_t block(int k) { return BookHeader::SIZE + static_cast<std::uint32_t>(k - 1) * TEXT_BLOCK_SIZE; }
 constexpr std::uint32_t WORD_TABLE = block(TEXT_BLOCK_COUNT + 1);
 constexpr std::uint32_t SIZE = WORD_TABLE + WordTable::SIZE;
 }  // namespace BookData
@@ -143,8 +141,8 @@ constexpr FarPointer text_block_address(int k) { return {text_block_segment(k), 
 
 // Whether a byte switches the highlight on or off.
 constexpr bool is_control_byte(Byte b) {
-  return b == CTRL_UNDERLINE_ON || b == CTRL_UNDERLINE_OFF || b == CTRL_BOLD_OFF ||
-         b == CTRL_BOLD_ON || b == CTRL_ITALIC_ON || b == CTRL_ITALIC_OFF;
+  return b == CTRL_UNDERLINE_ON || b == CTRL_UNDERLINE_OFF || b == CTRL_BOLD_OFF || b == CTRL_BOLD_ON ||
+         b == CTRL_ITALIC_ON || b == CTRL_ITALIC_OFF;
 }
 constexpr bool is_word_code(Byte b) { return b >= WORD_CODE_FIRST && b <= WORD_CODE_LAST; }
 

@@ -31,9 +31,7 @@ void expand_line(Walk walk, TableByte table_byte, bool keep_controls, String& te
       case LineItem::control:
         if (keep_controls) text.append(b);
         break;
-      default:
-        text.append(b);
-        break;
+      default: text.append(b); break;
     }
   }
 }

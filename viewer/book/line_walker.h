@@ -32,11 +32,16 @@ constexpr std::array<LineItem, 256> item_table(bool word_codes) {
   for (int b = 0; b < 256; ++b) {
     const Byte v = static_cast<Byte>(b);
     LineItem item = LineItem::character;
-    if (v == TAB_CHAR) item = LineItem::tab;
-    else if (word_codes && is_word_code(v)) item = LineItem::word_code;
-    else if (is_control_byte(v)) item = LineItem::control;
-    else if (v == PAGE_MARK) item = LineItem::page_mark;
-    else if (v == FORM_FEED) item = LineItem::form_feed;
+    if (v == TAB_CHAR)
+      item = LineItem::tab;
+    else if (word_codes && is_word_code(v))
+      item = LineItem::word_code;
+    else if (is_control_byte(v))
+      item = LineItem::control;
+    else if (v == PAGE_MARK)
+      item = LineItem::page_mark;
+    else if (v == FORM_FEED)
+      item = LineItem::form_feed;
     items[static_cast<std::size_t>(b)] = item;
   }
   return items;
@@ -62,8 +67,8 @@ class LineWalker {
     raw_ = packed && !at_end() && current_ == RAW_LINE_MARK;
     if (raw_) next();
     // Whether bytes 127..254 are word codes is decided once for the line.
-    items_ = packed && !raw_ ? &line_walker_detail::ITEMS_WITH_WORD_CODES
-                             : &line_walker_detail::ITEMS_WITHOUT_WORD_CODES;
+    items_ =
+        packed && !raw_ ? &line_walker_detail::ITEMS_WITH_WORD_CODES : &line_walker_detail::ITEMS_WITHOUT_WORD_CODES;
   }
 
   // Whether the line began with the raw mark in a packed book.

@@ -33,9 +33,8 @@ class WordCounts {
     taken_.assign(text_.size(), false);
     for (std::size_t i = 0; i < text_.size(); ++i) taken_[i] = text_[i] == '\0';
     std::vector<std::uint64_t> all;
-    for_each_free_string(0, text_.size(), [&](std::size_t i, std::size_t length) {
-      all.push_back(key_of(&text_[i], length));
-    });
+    for_each_free_string(0, text_.size(),
+                         [&](std::size_t i, std::size_t length) { all.push_back(key_of(&text_[i], length)); });
     std::sort(all.begin(), all.end());
     for (std::size_t i = 0; i < all.size();) {
       std::size_t j = i;
@@ -105,9 +104,9 @@ class WordCounts {
   void for_each_use(const std::string& w, F f) const {
     std::string_view all(text_);
     for (std::size_t p = all.find(w); p != std::string_view::npos;) {
-      const bool free = std::none_of(taken_.begin() + static_cast<std::ptrdiff_t>(p),
-                                     taken_.begin() + static_cast<std::ptrdiff_t>(p + w.size()),
-                                     [](bool t) { return t; });
+      const bool free =
+          std::none_of(taken_.begin() + static_cast<std::ptrdiff_t>(p),
+                       taken_.begin() + static_cast<std::ptrdiff_t>(p + w.size()), [](bool t) { return t; });
       if (free) f(p);
       p = all.find(w, free ? p + w.size() : p + 1);
     }
@@ -159,8 +158,7 @@ std::vector<PackableRun> packable_runs(std::string_view text) {
 std::vector<std::string> choose_word_table(const std::vector<std::string_view>& runs) {
   WordCounts counts(runs);
   std::priority_queue<Candidate> queue;
-  for (std::size_t i = 0; i < counts.candidates(); ++i)
-    queue.push({counts.estimate(i), i, counts.count(i), false});
+  for (std::size_t i = 0; i < counts.candidates(); ++i) queue.push({counts.estimate(i), i, counts.count(i), false});
   std::vector<std::string> table;
   while (table.size() < static_cast<std::size_t>(WordTable::ENTRY_COUNT) && !queue.empty()) {
     Candidate top = queue.top();
