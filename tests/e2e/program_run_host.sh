@@ -6,11 +6,7 @@
 # the viewer's; without BOOKVIEW_DRIVE_C the swap file lies in a private
 # directory of the owner's only, gone when the viewer ends.
 # Usage: program_run_host.sh PATH_TO_BOOKPACK PATH_TO_BOOKVIEW
-BOOKPACK=$1
-BOOKVIEW=$2
-here=$(dirname "$0")
-source "$here/tmux_harness.sh"
-source "$here/viewer_model.sh"
+source "$(dirname "$0")/viewer_model.sh" "$@"
 viewer_setup
 
 run="$work/run"

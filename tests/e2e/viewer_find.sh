@@ -8,11 +8,7 @@
 # shifted page. Every expected screen and its colours are worked out from
 # the book source.
 # Usage: viewer_find.sh PATH_TO_BOOKPACK PATH_TO_BOOKVIEW
-BOOKPACK=$1
-BOOKVIEW=$2
-here=$(dirname "$0")
-source "$here/tmux_harness.sh"
-source "$here/viewer_model.sh"
+source "$(dirname "$0")/viewer_model.sh" "$@"
 viewer_setup
 pack_book "$E2E_BOOKS/find.book" "$work/find" || e2e_finish
 model_load "$E2E_BOOKS/find.book"

@@ -5,11 +5,7 @@
 # its answers. Every way out must end with exit code 0 and the terminal's
 # settings as they were.
 # Usage: viewer_menu_info_quit.sh PATH_TO_BOOKPACK PATH_TO_BOOKVIEW
-BOOKPACK=$1
-BOOKVIEW=$2
-here=$(dirname "$0")
-source "$here/tmux_harness.sh"
-source "$here/viewer_model.sh"
+source "$(dirname "$0")/viewer_model.sh" "$@"
 viewer_setup
 
 # ---- The section menu of a book with three section titles.

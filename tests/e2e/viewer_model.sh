@@ -2,11 +2,15 @@
 # copies of the viewer, the check of a way out, and the viewer's screens
 # worked out from a book source (the title bar, the key-help bar, the text
 # rows at any top line and sideways shift, the Quit prompt over the
-# key-help bar) and their colours. Source it after tmux_harness.sh, with BOOKPACK and
-# BOOKVIEW set to the two programs. The model reads the source the way a reader sees
-# it: marks and the line prefixes hidden, a tab as eight blanks. It knows
+# key-help bar) and their colours. A script sources it with the paths of the
+# two programs, bookpack and bookview, and gets the tmux harness with it.
+# The model reads the source the way a reader sees it: marks and the line prefixes hidden, a tab as eight blanks. It knows
 # nothing of word codes, so shifted rows are right only for books packed
 # with "@packing off".
+
+BOOKPACK=$1
+BOOKVIEW=$2
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_harness.sh"
 
 BOOK_TITLE=""
 BOOK_MARGIN=0

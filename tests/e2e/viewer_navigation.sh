@@ -5,11 +5,7 @@
 # the colour schemes. Every expected screen is worked out from the book
 # source (viewer_model.sh), the whole 80 x 25 of it.
 # Usage: viewer_navigation.sh PATH_TO_BOOKPACK PATH_TO_BOOKVIEW
-BOOKPACK=$1
-BOOKVIEW=$2
-here=$(dirname "$0")
-source "$here/tmux_harness.sh"
-source "$here/viewer_model.sh"
+source "$(dirname "$0")/viewer_model.sh" "$@"
 viewer_setup
 model_load "$E2E_BOOKS/nav.book"
 term=""

@@ -8,11 +8,7 @@
 # way out must end with exit code 0 and the terminal's settings as they
 # were.
 # Usage: viewer_output.sh PATH_TO_BOOKPACK PATH_TO_BOOKVIEW
-BOOKPACK=$1
-BOOKVIEW=$2
-here=$(dirname "$0")
-source "$here/tmux_harness.sh"
-source "$here/viewer_model.sh"
+source "$(dirname "$0")/viewer_model.sh" "$@"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/bookview-output.XXXXXX")
 trap 'e2e_stop; rm -rf "$work"' EXIT

@@ -10,11 +10,7 @@
 # the test, so the swap file can be looked at. Every way out must put the
 # terminal's settings back.
 # Usage: viewer_programs.sh PATH_TO_BOOKPACK PATH_TO_BOOKVIEW
-BOOKPACK=$1
-BOOKVIEW=$2
-here=$(dirname "$0")
-source "$here/tmux_harness.sh"
-source "$here/viewer_model.sh"
+source "$(dirname "$0")/viewer_model.sh" "$@"
 viewer_setup
 
 run="$work/run"

@@ -7,11 +7,7 @@
 # refusal with no terminal at all. Every way out ends with its exit code and
 # the terminal's settings as they were.
 # Usage: viewer_sizes.sh PATH_TO_BOOKPACK PATH_TO_BOOKVIEW
-BOOKPACK=$1
-BOOKVIEW=$2
-here=$(dirname "$0")
-source "$here/tmux_harness.sh"
-source "$here/viewer_model.sh"
+source "$(dirname "$0")/viewer_model.sh" "$@"
 viewer_setup
 
 menu_golden=$(cat "$E2E_GOLDEN/nav_menu.txt")

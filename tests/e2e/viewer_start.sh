@@ -6,11 +6,7 @@
 # colour parameter, valid and refused; the monochrome profile; a 50-row
 # terminal; and the terminal's settings after every way out.
 # Usage: viewer_start.sh PATH_TO_BOOKPACK PATH_TO_BOOKVIEW
-BOOKPACK=$1
-BOOKVIEW=$2
-here=$(dirname "$0")
-source "$here/tmux_harness.sh"
-source "$here/viewer_model.sh"
+source "$(dirname "$0")/viewer_model.sh" "$@"
 
 # ---- bookpack --into: new programs; the viewer copied from is untouched.
 viewer_before=$(cksum <"$BOOKVIEW")

@@ -6,11 +6,7 @@
 # leaves a padding mark of the terminal's strings ("$<50>" and the like)
 # on the screen or anywhere in what the viewer wrote.
 # Usage: viewer_terminal_types.sh PATH_TO_BOOKPACK PATH_TO_BOOKVIEW
-BOOKPACK=$1
-BOOKVIEW=$2
-here=$(dirname "$0")
-source "$here/tmux_harness.sh"
-source "$here/viewer_model.sh"
+source "$(dirname "$0")/viewer_model.sh" "$@"
 viewer_setup
 model_load "$E2E_BOOKS/nav.book"
 
