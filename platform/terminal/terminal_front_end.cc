@@ -78,10 +78,13 @@ TerminalFrontEnd::~TerminalFrontEnd() {
 }
 
 // The tty's rows (at most 255), else the fallback rows.
+// A terminal too short to show a page (the size notice stands on it) gets
+// the standard rows, so that the page shows whole once it is made larger.
 Byte TerminalFrontEnd::display_rows() {
   winsize size{};
   for (int fd : {options_.output_fd, options_.input_fd}) {
     if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
+      if (size.ws_row < NOTICE_MIN_ROWS) return options_.fallback_rows;
       return static_cast<Byte>(std::min<int>(size.ws_row, 255));
     }
   }

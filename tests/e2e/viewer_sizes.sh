@@ -135,19 +135,17 @@ e2e_expect_screen_within "PgUp twice on 3 rows" "$(model_page 28)"
 e2e_keys q
 ends_with 0 "Q on 3 rows"
 
-# ---- 2 rows: the notice; keys still work; made larger, the two bars show
-# with no line over them and the position fields counting no line shown.
-MODEL_ROWS=2
+# ---- 2 rows: the notice; keys still work; made larger, the whole page of
+# the standard 25 rows shows where those keys left it (Down, PgDn, End: the
+# book's last line on the last text row).
+MODEL_ROWS=25
 e2e_start tmux-256color 2 "$work/small"
 e2e_expect_screen_within "the notice on 2 rows" "Terminal too small (80x2): needs 80x3
 "
 e2e_keys Down NPage End
 e2e_quiet
 e2e_resize 80 25
-bars="$(model_title_bar 1)
-$(overlay "$(model_key_bar 1)" 4 "    0   0%")"
-for ((i = 3; i <= 25; i++)); do bars+=$'\n'; done
-e2e_expect_screen_within "the two rows on a larger terminal" "$bars"
+e2e_expect_screen_within "the page on a larger terminal" "$(model_page $((${#BOOK_LINES[@]} - 1 - 22)) 0)"
 e2e_resize 80 2
 e2e_expect_screen_within "the notice again on 2 rows" "Terminal too small (80x2): needs 80x3
 "
