@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cctype>
 #include <cerrno>
 
 #include <vector>
 
+#include "platform/drives.h"
 #include "platform/file_handles.h"
 
 namespace {
@@ -60,8 +62,14 @@ void open_file(TextFile& file, int flags, FileMode mode) {
 
 }  // namespace
 
-// The drive map joins here: for now every name is a host path as given.
-std::string host_file_name(std::string_view name) { return std::string(name); }
+// A name that begins with a drive letter and a colon lies on that drive
+// (none: an empty path, a drive that does not exist); any other name is a
+// host path exactly as given, relative to the directory the viewer was
+// started in.
+std::string host_file_name(std::string_view name) {
+  const bool on_a_drive = name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+  return on_a_drive ? host_path(name) : std::string(name);
+}
 
 // Binding is no I/O: it works also while an error waits.
 void file_assign(TextFile& file, std::string_view name) {

@@ -239,3 +239,33 @@ TEST(TextFiles, AResetMachineClosesWhatWasLeftOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name on a drive goes through the drive map; any other is a host path as
+// given, backslashes and all.
+TEST(TextFiles, NamesOnADriveGoThroughTheDriveMap) {
+  TempDir drive_c;
+  MachineProfile profile;
+  profile.drive_c = drive_c.dir();
+  fresh_pc(profile);
+  TextFile file;
+  rewrite(file, "C:\\SUB\\..\\OUT.TXT");
+  text_write_string(file, "on C");
+  file_close(file);
+  EXPECT_EQ(io_result(), 0);
+  EXPECT_EQ(read_file(drive_c.path("OUT.TXT")), "on C");
+
+  file_assign(file, "B:\\OUT.TXT");
+  file_rewrite(file);
+  EXPECT_NE(io_result(), 0) << "drive B: does not exist";
+
+  TempDir temp;
+  std::string plain = temp.path("a\\b.txt");
+  rewrite(file, plain);
+  file_close(file);
+  EXPECT_EQ(io_result(), 0);
+  EXPECT_TRUE(path_exists(plain)) << "a backslash in a host name is part of the name";
+}
+
+}  // namespace
