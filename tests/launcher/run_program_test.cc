@@ -333,15 +333,19 @@ struct TooLongCase {
   std::size_t directory_length;  // of a PATH directory that holds the program, 0: none
   std::size_t name_length;       // of the program's name in the current directory, 0: none
   std::int64_t free_disk;        // 0: no swap file, the run is resident
+  Word result;                   // a name that just fits runs
 };
 
 // A found name over 80 characters, a swapped path over 63 and a resident
-// one over 79 are refused, never cut.
+// one over 79 are refused, never cut; one that just fits its field runs.
 TEST(RunExternalProgram, NamesLongerThanTheirFieldsAreRefused) {
   const TooLongCase cases[] = {
-      {"found on the PATH, 81 or more", 90, 0, -1},
-      {"as passed, swapped, 64", 0, 64, -1},
-      {"as passed, resident, 80", 0, 80, 0},
+      {"found on the PATH, 81 or more", 90, 0, -1, EXEC_TOO_LONG},
+      {"found on the PATH, 79, resident", 74, 0, 0, EXEC_RAN},
+      {"as passed, swapped, 64", 0, 64, -1, EXEC_TOO_LONG},
+      {"as passed, swapped, 63", 0, 63, -1, EXEC_RAN},
+      {"as passed, resident, 80", 0, 80, 0, EXEC_TOO_LONG},
+      {"as passed, resident, 79", 0, 79, 0, EXEC_RAN},
   };
   for (const TooLongCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -352,12 +356,18 @@ TEST(RunExternalProgram, NamesLongerThanTheirFieldsAreRefused) {
       std::filesystem::create_directories(directory);
       write_script(directory + "/tool", "exit 0");
     }
-    RunSetting setting(directory, {.free_disk = c.free_disk});
+    // A child need small enough for a resident run.
+    RunSetting setting(directory, {.free_disk = c.free_disk, .child_memory = 4096});
     std::string name = c.name_length ? std::string(c.name_length - 4, 'T') + ".COM" : "TOOL";
     if (c.name_length) write_script(setting.in_start(name), "exit 0");
     run_external_program(String(name), "");
-    EXPECT_EQ(exec_result, EXEC_TOO_LONG);
-    EXPECT_EQ(exec_count(), 0);
+    EXPECT_EQ(exec_result, c.result);
+    EXPECT_EQ(exec_count(), c.result == EXEC_RAN ? 1 : 0);
+    // Run whole: the name as passed, or the PATH directory, "\" and TOOL.
+    std::size_t whole = c.name_length ? c.name_length : c.directory_length + 5;
+    if (c.result == EXEC_RAN) {
+      EXPECT_EQ(last_exec_request().dos_path.size(), whole);
+    }
     EXPECT_FALSE(swap_file_in_use);
     EXPECT_FALSE(file_exists(setting.in_c("vwswap1.$$$")));
   }
