@@ -17,17 +17,6 @@
 #include "platform/memory.h"
 #include "tests/support/pc_test.h"
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "launcher-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 HeadlessFrontEnd& fresh_launcher(const std::string& drive_c, const LauncherMachine& machine) {
   MachineProfile profile;
   profile.drive_c = drive_c;
@@ -69,11 +58,6 @@ FarPointer swap_end(std::uint32_t size) { return normalised(LinearAddress{SWAP_A
 std::vector<Byte> file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::string& path, const std::string& contents) {
-  std::ofstream out(path, std::ios::binary);
-  out << contents;
 }
 
 bool file_exists(const std::string& path) { return std::filesystem::exists(path); }

@@ -13,21 +13,7 @@
 #include "platform/types.h"
 #include "tests/support/halt_catcher.h"
 #include "tests/support/headless_front_end.h"
-
-// A directory of the test's own, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  // path/name.
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+#include "tests/support/temp_dir.h"
 
 struct LauncherMachine {
   Word ems_pages = 0;
@@ -51,9 +37,8 @@ std::uint32_t pattern_mismatches(FarPointer end, FarPointer skip = NIL_POINTER, 
 // The far pointer size bytes above SWAP_AREA_START.
 FarPointer swap_end(std::uint32_t size);
 
-// A host file's bytes (empty when it cannot be read), and writing one.
+// A host file's bytes (empty when it cannot be read).
 std::vector<Byte> file_bytes(const std::string& path);
-void write_file(const std::string& path, const std::string& contents);
 bool file_exists(const std::string& path);
 // A shell script that runs body, made executable.
 void write_script(const std::string& path, const std::string& body);

@@ -14,19 +14,6 @@
 #include "platform/memory.h"
 #include "tests/support/pc_test.h"
 
-ScratchDir::ScratchDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bookview-dos-test.XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
 DosMachine::DosMachine(MachineProfile profile) {
   char buffer[PATH_MAX];
   old_directory_ = getcwd(buffer, sizeof buffer) != nullptr ? buffer : "/";

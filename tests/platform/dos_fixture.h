@@ -10,20 +10,7 @@
 #include "platform/far_pointer.h"
 #include "platform/profile.h"
 #include "platform/types.h"
-
-// A directory removed with all it holds at the end.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+#include "tests/support/temp_dir.h"
 
 // A machine with drive A: on a_root (the process works there for the
 // test) and drive C: on c_root; the working directory is put back after.
@@ -31,8 +18,8 @@ class DosMachine {
  public:
   explicit DosMachine(MachineProfile profile = {});
   ~DosMachine();
-  ScratchDir a_root;
-  ScratchDir c_root;
+  TempDir a_root;
+  TempDir c_root;
 
  private:
   std::string old_directory_;

@@ -62,8 +62,8 @@ TEST(FindFirstFile, MatchesWithoutRegardToCaseAndByAttribute) {
 
 TEST(SearchPathList, TheCurrentDirectoryFirstThenTheListInOrder) {
   DosMachine machine;
-  ScratchDir first;
-  ScratchDir second;
+  TempDir first;
+  TempDir second;
   write_host_file(first / "tool", "");
   write_host_file(second / "TOOL", "");
   write_host_file(second / "other", "");
@@ -91,7 +91,7 @@ TEST(SearchPathList, TheCurrentDirectoryFirstThenTheListInOrder) {
 
 TEST(SearchPathList, ACandidateTooLongForAStringIsPassedOver) {
   DosMachine machine;
-  ScratchDir deep;
+  TempDir deep;
   std::string directory = deep.path();
   while (directory.size() < 250) {
     directory += "/dddddddddddddddddddd";
@@ -181,7 +181,7 @@ TEST(ChangeDirectory, DrivesAndDirectoriesThroughIoResult) {
 }
 
 TEST(ChangeDirectory, WithoutADriveCTheProbeFails) {
-  ScratchDir tmp;
+  TempDir tmp;
   MachineProfile profile;
   profile.drive_c = tmp / "missing";
   fresh_pc(profile);

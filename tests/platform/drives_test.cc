@@ -80,7 +80,7 @@ TEST(Drives, FullNamesHaveTheirDriveAndDirectories) {
 // Without a directory of its own, C: is a private one, made on first use,
 // the owner's only, and gone at the next reset (as at exit).
 TEST(Drives, APrivateDriveCIsMadeLazilyOwnerOnlyAndRemoved) {
-  ScratchDir tmp;
+  TempDir tmp;
   const char* old_tmp = std::getenv("TMPDIR");
   std::string saved = old_tmp ? old_tmp : "";
   setenv("TMPDIR", tmp.path().c_str(), 1);
@@ -105,7 +105,7 @@ TEST(Drives, APrivateDriveCIsMadeLazilyOwnerOnlyAndRemoved) {
 }
 
 TEST(Drives, AGivenDriveCThatIsNoDirectoryLeavesCAbsent) {
-  ScratchDir tmp;
+  TempDir tmp;
   MachineProfile profile;
   profile.drive_c = tmp / "missing";
   fresh_pc(profile);

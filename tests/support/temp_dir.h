@@ -18,17 +18,22 @@ class TempDir {
  public:
   TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "bookview-test.XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
+    // Without a directory of its own a test would write beside the root.
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir_ = pattern;
   }
   ~TempDir() {
     std::error_code ignored;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+    std::filesystem::remove_all(dir_, ignored);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
   const std::string& dir() const { return dir_; }
+  const std::string& path() const { return dir_; }
+  // dir/name.
   std::string path(std::string_view name) const { return dir_ + "/" + std::string(name); }
+  std::string operator/(std::string_view name) const { return path(name); }
 
  private:
   std::string dir_;
