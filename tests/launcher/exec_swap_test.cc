@@ -77,7 +77,7 @@ TEST(ExecWithSwap, TheSwappedAreaGoesOutAndComesBackWhole) {
       set_exec_hook([&](const ExecRequest& request) -> Word {
         looked = true;
         if (c.medium == Medium::file) {
-          EXPECT_EQ(file_bytes(run.swap_file()), pattern_bytes(0, c.size));
+          EXPECT_EQ(read_file_bytes(run.swap_file()), pattern_bytes(0, c.size));
         } else {
           for (int k = 0; k < c.chunks; ++k) {
             auto page = ems_page_contents(ems_handle, static_cast<Word>(k));

@@ -55,17 +55,7 @@ std::uint32_t pattern_mismatches(FarPointer end, FarPointer skip, std::uint32_t 
 
 FarPointer swap_end(std::uint32_t size) { return normalised(LinearAddress{SWAP_AREA_START.linear().value + size}); }
 
-std::vector<Byte> file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
-
-void write_script(const std::string& path, const std::string& body) {
-  write_file(path, "#!/bin/sh\n" + body + "\n");
-  chmod(path.c_str(), 0755);
-}
 
 int logged_calls(Byte interrupt, Byte ah, int al) {
   int count = 0;

@@ -37,11 +37,7 @@ std::uint32_t pattern_mismatches(FarPointer end, FarPointer skip = NIL_POINTER, 
 // The far pointer size bytes above SWAP_AREA_START.
 FarPointer swap_end(std::uint32_t size);
 
-// A host file's bytes (empty when it cannot be read).
-std::vector<Byte> file_bytes(const std::string& path);
 bool file_exists(const std::string& path);
-// A shell script that runs body, made executable.
-void write_script(const std::string& path, const std::string& body);
 
 // The INT 21h or INT 67h calls logged since the last clear_interrupt_log,
 // with the function in AH (and AL when al is not -1).

@@ -219,7 +219,7 @@ TEST(RunExternalProgram, StepsTheSwapFileDigitPastNamesThatExist) {
     set_exec_hook([&](const ExecRequest&) -> Word {
       for (char digit = '1'; digit <= '9'; ++digit) {
         std::string name = setting.in_c(std::string("vwswap") + digit + ".$$$");
-        if (file_exists(name) && file_bytes(name).size() > 6) made += digit;
+        if (file_exists(name) && read_file_bytes(name).size() > 6) made += digit;
       }
       return 0;
     });
@@ -228,7 +228,7 @@ TEST(RunExternalProgram, StepsTheSwapFileDigitPastNamesThatExist) {
     EXPECT_EQ(made, c.used ? std::string(1, c.used) : std::string());
     EXPECT_EQ(swap_file_base_name[7], c.used ? c.used : '9');
     for (char digit : c.present) {
-      std::vector<Byte> kept = file_bytes(setting.in_c(std::string("vwswap") + digit + ".$$$"));
+      std::vector<Byte> kept = read_file_bytes(setting.in_c(std::string("vwswap") + digit + ".$$$"));
       EXPECT_EQ(std::string(kept.begin(), kept.end()), std::string("kept ") + digit);
     }
   }

@@ -91,7 +91,7 @@ TEST(PrepareSwap, FallsBackToTheSwapFileWithoutUsableEms) {
     EXPECT_EQ(ems_open_handles(), 0);
     std::string host = c_drive / "vwswap1.$$$";
     ASSERT_TRUE(file_exists(host));
-    EXPECT_TRUE(file_bytes(host).empty());
+    EXPECT_TRUE(read_file_bytes(host).empty());
     struct stat info {};
     ASSERT_EQ(stat(host.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0077, 0u) << "the swap file is the owner's only";
@@ -179,7 +179,7 @@ TEST(PrepareSwap, CreatesOnlyUnderAFreeName) {
   write_file(c_drive / "vwswap1.$$$", "another viewer's swap");
   EXPECT_FALSE(prepare_swap(heap_ptr, SWAP_NAME));
   EXPECT_FALSE(swap_file_in_use);
-  std::vector<Byte> kept = file_bytes(c_drive / "vwswap1.$$$");
+  std::vector<Byte> kept = read_file_bytes(c_drive / "vwswap1.$$$");
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "another viewer's swap");
 }
 

@@ -37,23 +37,3 @@ CpuRegisters dos_call(Word ax, const std::string& name, CpuRegisters regs) {
 }
 
 bool carry(const CpuRegisters& regs) { return (regs.flags & FLAG_CARRY) != 0; }
-
-std::vector<Byte> read_host_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string host_file_text(const std::string& path) {
-  std::vector<Byte> bytes = read_host_file(path);
-  return {bytes.begin(), bytes.end()};
-}
-
-void write_host_file(const std::string& path, const std::string& contents) {
-  std::ofstream out(path, std::ios::binary);
-  out << contents;
-}
-
-void write_host_script(const std::string& path, const std::string& body) {
-  write_host_file(path, "#!/bin/sh\n" + body + "\n");
-  chmod(path.c_str(), 0755);
-}

@@ -32,10 +32,3 @@ constexpr FarPointer BUFFER_AREA{0x6000, 0};
 // INT 21h with AX, and with DS:DX at name when one is given.
 CpuRegisters dos_call(Word ax, const std::string& name = "", CpuRegisters regs = {});
 bool carry(const CpuRegisters& regs);
-
-std::vector<Byte> read_host_file(const std::string& path);
-void write_host_file(const std::string& path, const std::string& contents);
-// A shell script made executable.
-void write_host_script(const std::string& path, const std::string& body);
-// The whole text of a host file.
-std::string host_file_text(const std::string& path);

@@ -25,7 +25,7 @@ Word find(const std::string& name, Byte attr, FileSearchRecord* out = nullptr) {
 
 TEST(FindFirstFile, MatchesWithoutRegardToCaseAndByAttribute) {
   DosMachine machine;
-  write_host_file(machine.c_root / "prog.com", "12345");
+  write_file(machine.c_root / "prog.com", "12345");
   mkdir((machine.c_root / "Tools").c_str(), 0755);
   CpuRegisters hidden;
   hidden.cx = ATTR_HIDDEN | ATTR_SYSTEM;
@@ -56,7 +56,7 @@ TEST(FindFirstFile, MatchesWithoutRegardToCaseAndByAttribute) {
   EXPECT_EQ(record.size, 5);
   ASSERT_EQ(find("C:\\VWSWAP1.$$$", ATTR_ANY, &record), DOS_OK);
   EXPECT_EQ(record.attr, ATTR_HIDDEN | ATTR_SYSTEM);
-  write_host_file(machine.a_root / "Here.Exe", "");
+  write_file(machine.a_root / "Here.Exe", "");
   EXPECT_EQ(find("HERE.EXE", ATTR_ANY), DOS_OK) << "a name without a path is in the current directory";
 }
 
@@ -64,11 +64,11 @@ TEST(SearchPathList, TheCurrentDirectoryFirstThenTheListInOrder) {
   DosMachine machine;
   TempDir first;
   TempDir second;
-  write_host_file(first / "tool", "");
-  write_host_file(second / "TOOL", "");
-  write_host_file(second / "other", "");
+  write_file(first / "tool", "");
+  write_file(second / "TOOL", "");
+  write_file(second / "other", "");
   mkdir((first / "adir").c_str(), 0755);
-  write_host_file(second / "adir", "");
+  write_file(second / "adir", "");
   const std::string list = "::" + first.path() + ":" + second.path() + "/:";
   struct Case {
     const char* name;
@@ -82,9 +82,9 @@ TEST(SearchPathList, TheCurrentDirectoryFirstThenTheListInOrder) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(search_path_list(String(c.name), String(list)).str(), c.found) << c.name;
-  write_host_file(machine.a_root / "tool", "");
+  write_file(machine.a_root / "tool", "");
   EXPECT_EQ(search_path_list("TOOL", String(list)), "TOOL") << "the current directory comes first";
-  write_host_file("/tmp/bookview-no-root-lookup", "");
+  write_file("/tmp/bookview-no-root-lookup", "");
   EXPECT_EQ(search_path_list("bookview-no-root-lookup", ":"), "") << "empty entries are not the root";
   unlink("/tmp/bookview-no-root-lookup");
 }
@@ -97,7 +97,7 @@ TEST(SearchPathList, ACandidateTooLongForAStringIsPassedOver) {
     directory += "/dddddddddddddddddddd";
     mkdir(directory.c_str(), 0755);
   }
-  write_host_file(directory + "/prog", "");
+  write_file(directory + "/prog", "");
   String found = search_path_list("PROG", String(directory.substr(0, 255)));
   EXPECT_TRUE(found.empty()) << found.str();
 }
@@ -220,7 +220,7 @@ TEST(ExecProgram, BuildsTheParameterBlockFromThePspAndTheTail) {
   MachineProfile profile;
   profile.child_memory = 1024;
   DosMachine machine(profile);
-  write_host_script(machine.c_root / "p.sh", "exit 0");
+  write_script(machine.c_root / "p.sh", "exit 0");
   FarPointer block;
   set_exec_hook([&](const ExecRequest& request) -> Word {
     EXPECT_EQ(request.environment_segment, read_word({prefix_seg, 0x2C}));

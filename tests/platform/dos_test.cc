@@ -52,7 +52,7 @@ TEST(DosFiles, WhatIsWrittenIsOnTheHostFileAndReadsBack) {
   }
   std::vector<Byte> twice = bytes;
   twice.insert(twice.end(), bytes.begin(), bytes.end());
-  EXPECT_EQ(read_host_file(machine.c_root / "DATA.BIN"), twice);
+  EXPECT_EQ(read_file_bytes(machine.c_root / "DATA.BIN"), twice);
 
   CpuRegisters end = dos_call(0x4202, "", on_handle(handle));
   EXPECT_EQ((static_cast<std::uint32_t>(end.dx) << 16) | end.ax, 80000u) << "DX:AX is the position";
@@ -68,20 +68,20 @@ TEST(DosFiles, WhatIsWrittenIsOnTheHostFileAndReadsBack) {
 
   CpuRegisters cut = dos_call(0x4000, "", on_handle(handle, 0));
   EXPECT_FALSE(carry(cut));
-  EXPECT_EQ(read_host_file(machine.c_root / "DATA.BIN").size(), 40000u) << "a write of 0 bytes ends the file";
+  EXPECT_EQ(read_file_bytes(machine.c_root / "DATA.BIN").size(), 40000u) << "a write of 0 bytes ends the file";
   EXPECT_FALSE(carry(dos_call(0x3E00, "", on_handle(handle))));
   EXPECT_EQ(dos_call(0x3E00, "", on_handle(handle)).ax, DOS_INVALID_HANDLE);
 }
 
 TEST(DosFiles, ExclusiveCreateNeverEmptiesAnExistingFile) {
   DosMachine machine;
-  write_host_file(machine.c_root / "vwswap9.$$$", "another viewer's swap file");
+  write_file(machine.c_root / "vwswap9.$$$", "another viewer's swap file");
   CpuRegisters regs;
   regs.cx = ATTR_HIDDEN | ATTR_SYSTEM;
   CpuRegisters refused = dos_call(0x5B00, "C:\\vwswap9.$$$", regs);
   EXPECT_TRUE(carry(refused));
   EXPECT_EQ(refused.ax, DOS_FILE_EXISTS);
-  EXPECT_EQ(host_file_text(machine.c_root / "vwswap9.$$$"), "another viewer's swap file");
+  EXPECT_EQ(read_file(machine.c_root / "vwswap9.$$$"), "another viewer's swap file");
 
   Word handle = created("C:\\vwswap1.$$$", ATTR_HIDDEN | ATTR_SYSTEM, 0x5B00);
   struct stat info {};
@@ -91,17 +91,17 @@ TEST(DosFiles, ExclusiveCreateNeverEmptiesAnExistingFile) {
   dos_call(0x3E00, "", on_handle(handle));
 
   created("C:\\vwswap9.$$$");
-  EXPECT_EQ(host_file_text(machine.c_root / "vwswap9.$$$"), "") << "the plain create empties, as DOS's does";
+  EXPECT_EQ(read_file(machine.c_root / "vwswap9.$$$"), "") << "the plain create empties, as DOS's does";
 }
 
 TEST(DosFiles, ALinkInThePlaceOfANewFileIsNotFollowed) {
   DosMachine machine;
-  write_host_file(machine.a_root / "precious", "keep");
+  write_file(machine.a_root / "precious", "keep");
   ASSERT_EQ(symlink((machine.a_root / "precious").c_str(), (machine.c_root / "vwswap1.$$$").c_str()), 0);
   CpuRegisters regs;
   regs.cx = ATTR_HIDDEN | ATTR_SYSTEM;
   EXPECT_EQ(dos_call(0x5B00, "C:\\vwswap1.$$$", regs).ax, DOS_FILE_EXISTS);
-  EXPECT_EQ(host_file_text(machine.a_root / "precious"), "keep");
+  EXPECT_EQ(read_file(machine.a_root / "precious"), "keep");
 }
 
 // The swap file's way out: hidden and system files cannot be deleted until
@@ -111,7 +111,7 @@ TEST(DosFiles, DeleteRefusesProtectedFilesDirectoriesAndMissingOnes) {
   Word handle = created("C:\\SWAP.$$$", ATTR_HIDDEN | ATTR_SYSTEM, 0x5B00);
   dos_call(0x3E00, "", on_handle(handle));
   EXPECT_EQ(dos_call(0x4100, "C:\\SWAP.$$$").ax, DOS_ACCESS_DENIED);
-  EXPECT_TRUE(read_host_file(machine.c_root / "SWAP.$$$").empty());
+  EXPECT_TRUE(read_file_bytes(machine.c_root / "SWAP.$$$").empty());
   CpuRegisters normal;
   normal.cx = 0;
   EXPECT_FALSE(carry(dos_call(0x4301, "C:\\SWAP.$$$", normal)));
@@ -120,7 +120,7 @@ TEST(DosFiles, DeleteRefusesProtectedFilesDirectoriesAndMissingOnes) {
   EXPECT_NE(stat((machine.c_root / "SWAP.$$$").c_str(), &info), 0);
 
   mkdir((machine.c_root / "DIR").c_str(), 0755);
-  write_host_file(machine.c_root / "RO", "x");
+  write_file(machine.c_root / "RO", "x");
   chmod((machine.c_root / "RO").c_str(), 0444);
   struct Case {
     const char* name;
@@ -143,7 +143,7 @@ TEST(DosFiles, DeleteRefusesProtectedFilesDirectoriesAndMissingOnes) {
 TEST(DosFiles, OpenAndCreateRefuseWhatIsNoWritableFile) {
   DosMachine machine;
   mkdir((machine.c_root / "DIR").c_str(), 0755);
-  write_host_file(machine.c_root / "RO", "x");
+  write_file(machine.c_root / "RO", "x");
   chmod((machine.c_root / "RO").c_str(), 0444);
   ASSERT_EQ(mkfifo((machine.c_root / "FIFO").c_str(), 0600), 0);
   struct Case {
@@ -163,7 +163,7 @@ TEST(DosFiles, OpenAndCreateRefuseWhatIsNoWritableFile) {
     EXPECT_TRUE(carry(regs)) << std::hex << c.function << " " << c.name;
     EXPECT_EQ(regs.ax, c.error) << std::hex << c.function << " " << c.name;
   }
-  EXPECT_EQ(host_file_text(machine.c_root / "RO"), "x");
+  EXPECT_EQ(read_file(machine.c_root / "RO"), "x");
   EXPECT_EQ(open_file_handles(), 0);
 }
 
@@ -180,7 +180,7 @@ TEST(DosFiles, AFullDiskWritesFewerBytes) {
 
 TEST(DosFiles, HandlesRunOutAfterTwentyAndDuplicatesShareThePosition) {
   DosMachine machine;
-  write_host_file(machine.c_root / "F", "abcdef");
+  write_file(machine.c_root / "F", "abcdef");
   std::vector<Word> handles;
   for (int i = 0; i < DOS_HANDLE_LIMIT - FIRST_FILE_HANDLE; ++i) {
     CpuRegisters opened = dos_call(0x3D00, "C:\\F");
@@ -289,7 +289,7 @@ TEST(DosDrives, FreeSpaceFiguresMultiplyToTheFreeBytes) {
 
 TEST(DosFaults, TheNthCallFailsOrMovesLess) {
   DosMachine machine;
-  write_host_file(machine.c_root / "F", std::string(100, 'x'));
+  write_file(machine.c_root / "F", std::string(100, 'x'));
   Word handle = dos_call(0x3D02, "C:\\F").ax;
   set_dos_fault_hook(fail_nth_dos_call(0x3F, -1, 2, DOS_READ_FAULT));
   EXPECT_FALSE(carry(dos_call(0x3F00, "", on_handle(handle, 10))));

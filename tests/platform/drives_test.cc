@@ -44,10 +44,10 @@ TEST(Drives, ProgramLookupFindsTheRealNameWhateverTheCase) {
   DosMachine machine;
   const std::string c = machine.c_root.path();
   mkdir((c + "/Tools").c_str(), 0755);
-  write_host_file(c + "/Tools/Prog.Com", "");
-  write_host_file(c + "/date", "");
-  write_host_file(c + "/x", "");
-  write_host_file(c + "/X", "");
+  write_file(c + "/Tools/Prog.Com", "");
+  write_file(c + "/date", "");
+  write_file(c + "/x", "");
+  write_file(c + "/X", "");
   struct Case {
     const char* name;
     std::string host;
@@ -94,7 +94,7 @@ TEST(Drives, APrivateDriveCIsMadeLazilyOwnerOnlyAndRemoved) {
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   EXPECT_EQ(drive_media_byte(DRIVE_C), MEDIA_FIXED);
-  write_host_file(root + "/vwswap1.$$$", "left behind by a fatal end");
+  write_file(root + "/vwswap1.$$$", "left behind by a fatal end");
   fresh_pc();
   EXPECT_NE(stat(root.c_str(), &info), 0) << "removed with what it held";
   if (old_tmp) {

@@ -34,12 +34,12 @@ MachineProfile small_child() {
 }
 
 // The program's lines of output, from the file it wrote.
-std::string output_of(const DosMachine& machine) { return host_file_text(machine.c_root / "out"); }
+std::string output_of(const DosMachine& machine) { return read_file(machine.c_root / "out"); }
 
 TEST(Exec, TheTailsWordsArriveLiterallyWithNoShellBetween) {
   DosMachine machine(small_child());
-  write_host_script(machine.c_root / "args.sh",
-                    "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > " + (machine.c_root / "out"));
+  write_script(machine.c_root / "args.sh",
+               "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > " + (machine.c_root / "out"));
   exec_program("C:\\ARGS.SH", "a  $HOME ; $(id) `id` \"q\" *");
   EXPECT_EQ(last_system_error, DOS_OK);
   EXPECT_EQ(output_of(machine), "[a]\n[$HOME]\n[;]\n[$(id)]\n[`id`]\n[\"q\"]\n[*]\n");
@@ -49,8 +49,8 @@ TEST(Exec, TheTailsWordsArriveLiterallyWithNoShellBetween) {
 TEST(Exec, ItRunsInTheCurrentDirectoryWithTheHostEnvironment) {
   DosMachine machine(small_child());
   setenv("BOOKVIEW_EXEC_TEST", "one two", 1);
-  write_host_script(machine.c_root / "env.sh", "pwd > " + (machine.c_root / "out") +
-                                                   "; echo \"$BOOKVIEW_EXEC_TEST\" >> " + (machine.c_root / "out"));
+  write_script(machine.c_root / "env.sh",
+               "pwd > " + (machine.c_root / "out") + "; echo \"$BOOKVIEW_EXEC_TEST\" >> " + (machine.c_root / "out"));
   exec_program("C:\\env.sh", "");
   EXPECT_EQ(last_system_error, DOS_OK);
   char real[PATH_MAX];
@@ -61,11 +61,11 @@ TEST(Exec, ItRunsInTheCurrentDirectoryWithTheHostEnvironment) {
 
 TEST(Exec, NoOpenFileOfTheSystemReachesTheProgram) {
   DosMachine machine(small_child());
-  write_host_file(machine.c_root / "held", "x");
+  write_file(machine.c_root / "held", "x");
   CpuRegisters opened = dos_call(0x3D02, "C:\\held");
   ASSERT_FALSE(carry(opened));
-  write_host_script(machine.c_root / "fds.sh",
-                    "for f in /proc/$$/fd/*; do readlink \"$f\"; done > " + (machine.c_root / "out"));
+  write_script(machine.c_root / "fds.sh",
+               "for f in /proc/$$/fd/*; do readlink \"$f\"; done > " + (machine.c_root / "out"));
   exec_program("C:\\FDS.SH", "");
   EXPECT_EQ(last_system_error, DOS_OK);
   std::string listing = output_of(machine);
@@ -77,9 +77,9 @@ TEST(Exec, NoOpenFileOfTheSystemReachesTheProgram) {
 TEST(Exec, AProgramThatCannotRunIsItsDosError) {
   DosMachine machine(small_child());
   mkdir((machine.c_root / "DIR").c_str(), 0755);
-  write_host_file(machine.c_root / "plain", "echo never\n");
+  write_file(machine.c_root / "plain", "echo never\n");
   chmod((machine.c_root / "plain").c_str(), 0644);
-  write_host_file(machine.c_root / "junk", std::string("\x7f\x01\x02garbage", 10));
+  write_file(machine.c_root / "junk", std::string("\x7f\x01\x02garbage", 10));
   chmod((machine.c_root / "junk").c_str(), 0755);
   ASSERT_EQ(mkfifo((machine.c_root / "fifo").c_str(), 0700), 0);
   struct Case {
@@ -124,7 +124,7 @@ TEST(Exec, TheDosCallRefusesAnEndlessPathAndOtherSubfunctions) {
   call_dos(regs);
   EXPECT_TRUE(carry(regs));
   EXPECT_EQ(regs.ax, DOS_PATH_NOT_FOUND);
-  write_host_script(machine.c_root / "p.sh", "exit 0");
+  write_script(machine.c_root / "p.sh", "exit 0");
   CpuRegisters overlay = dos_call(0x4B03, "C:\\P.SH");
   EXPECT_TRUE(carry(overlay));
   EXPECT_EQ(overlay.ax, DOS_INVALID_FUNCTION);
@@ -135,7 +135,7 @@ TEST(Exec, AProgramThatNeedsMoreThanIsFreeIsError8) {
   MachineProfile profile;
   profile.child_memory = 65536;  // the 64 KiB heap leaves about 17 KiB free
   DosMachine machine(profile);
-  write_host_script(machine.c_root / "p.sh", "touch " + (machine.c_root / "out"));
+  write_script(machine.c_root / "p.sh", "touch " + (machine.c_root / "out"));
   exec_program("C:\\P.SH", "");
   EXPECT_EQ(last_system_error, DOS_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(exec_count(), 0);
@@ -146,7 +146,7 @@ TEST(Exec, AProgramThatNeedsMoreThanIsFreeIsError8) {
 // What the program gets is overwritten while it runs and is free again after.
 TEST(Exec, TheLentMemoryHoldsThePatternWhileTheProgramRuns) {
   DosMachine machine(small_child());
-  write_host_script(machine.c_root / "p.sh", "exit 3");
+  write_script(machine.c_root / "p.sh", "exit 3");
   Word free_before = largest_free_paragraphs();
   bool ran = false;
   set_exec_hook([&](const ExecRequest& request) -> Word {
@@ -180,7 +180,7 @@ TEST(Exec, TheLentPatternDoesNotRepeatByPageOrChunk) {
 // A program's own exit code is not looked at; the terminal comes back.
 TEST(Exec, AProgramThatFailsStillRanAndTheTerminalComesBack) {
   DosMachine machine(small_child());
-  write_host_script(machine.c_root / "fail.sh", "exit 7");
+  write_script(machine.c_root / "fail.sh", "exit 7");
   exec_program("C:\\FAIL.SH", "");
   EXPECT_EQ(last_system_error, DOS_OK);
   EXPECT_EQ(headless().release_count, 1);
@@ -202,9 +202,9 @@ class TerminatedWhenReady : public HeadlessFrontEnd {
 TEST(Exec, ARequestToEndIsPassedOnToTheProgram) {
   DosMachine machine(small_child());
   install_front_end(std::make_unique<TerminatedWhenReady>(machine.c_root / "ready"));
-  write_host_script(machine.c_root / "wait.sh", "trap 'kill $!; echo ended > " + (machine.c_root / "out") +
-                                                    "; exit 0' TERM; sleep 100 & touch " + (machine.c_root / "ready") +
-                                                    "; wait");
+  write_script(machine.c_root / "wait.sh", "trap 'kill $!; echo ended > " + (machine.c_root / "out") +
+                                               "; exit 0' TERM; sleep 100 & touch " + (machine.c_root / "ready") +
+                                               "; wait");
   exec_program("C:\\WAIT.SH", "");
   EXPECT_EQ(last_system_error, DOS_OK);
   EXPECT_EQ(output_of(machine), "ended\n");
