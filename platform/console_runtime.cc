@@ -45,7 +45,6 @@ namespace {
 constexpr Byte CONSOLE_PAGE = 0;
 constexpr Word BIOS_COLUMNS = 0x044A;
 constexpr Word BIOS_LAST_ROW = 0x0484;
-constexpr int KEY_WAIT_MS = 30;
 constexpr Word CTRL_BREAK_EXIT_CODE = 255;
 constexpr Byte BLANK = ' ';
 
@@ -246,7 +245,7 @@ Byte console_read_key() {
   if (!keyboard_key_waiting()) {
     render_screen();
     while (!keyboard_key_waiting()) {
-      poll_keyboard(KEY_WAIT_MS);
+      poll_keyboard(INPUT_WAIT_MS);
       check_ctrl_break();
     }
   }

@@ -22,16 +22,11 @@ std::vector<InterruptCall> call_log;
 // keeps the newest calls only, so that it cannot grow without bound.
 constexpr std::size_t INTERRUPT_LOG_LIMIT = 1u << 16;
 
-// How long one idle call may wait. The front end ends the wait at once for
-// a key, a signal or a resize, so this only bounds a wait nothing ends: a
-// reader away for a day costs one wake-up, not one every few milliseconds.
-constexpr int IDLE_WAIT_MS = 24 * 60 * 60 * 1000;
-
 // INT 28h: the screen is brought up to date, then the machine sleeps until
 // a key, a signal or a resize comes, so a key loop costs no processor time.
 void handle_dos_idle(CpuRegisters&) {
   render_screen();
-  if (!keyboard_key_waiting()) poll_keyboard(IDLE_WAIT_MS);
+  if (!keyboard_key_waiting()) poll_keyboard(INPUT_WAIT_MS);
 }
 
 }  // namespace

@@ -9,6 +9,12 @@
 
 constexpr std::size_t KEYBOARD_BUFFER_KEYS = 16;
 
+// The longest wait for input that nothing ends. The front end ends a wait
+// at once for a key, a signal or a resize, so this only bounds a wait with
+// nothing to end it: a reader away for a day costs one wake-up, not one
+// every few milliseconds.
+constexpr int INPUT_WAIT_MS = 24 * 60 * 60 * 1000;
+
 // Takes at most one input event from the front end, waiting at most
 // timeout_ms for it; returns whether an event came. A key that finds the
 // buffer full is dropped, as the BIOS drops it.
