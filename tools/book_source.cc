@@ -5,9 +5,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
-#include <locale>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "platform/codepage/cp437.h"
@@ -394,21 +392,7 @@ struct ListLimit {
   const char* name;
 };
 
-// Commas between groups of three digits, whatever the host's locale.
-struct CommaGroups : std::numpunct<char> {
-  char do_thousands_sep() const override { return ','; }
-  std::string do_grouping() const override { return "\3"; }
-};
-
 }  // namespace
-
-// Written through a stream that groups digits as the messages do.
-std::string grouped_number(std::size_t n) {
-  std::ostringstream text;
-  text.imbue(std::locale(std::locale::classic(), new CommaGroups));
-  text << n;
-  return text.str();
-}
 
 // Line by line; a line is decoded as it comes, and its bytes are let go
 // as soon as they are decoded.

@@ -14,9 +14,6 @@
 // The most bytes a line can be stored as: a text block less its line end.
 constexpr std::size_t MAX_STORED_LINE = TEXT_BLOCK_SIZE - 1;
 
-// A number with its thousands parted by commas, as the messages write it.
-std::string grouped_number(std::size_t n);
-
 // Reads a source piece by piece into a builder. It holds one line at a
 // time, and no more of it than a book could take, so that a source of any
 // size is read in bounded memory.

@@ -11,17 +11,6 @@
 
 namespace {
 
-// A number with thousands separated by commas, as the messages write it.
-std::string number_text(std::size_t n) {
-  const std::string digits = std::to_string(n);
-  std::string text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
-    text.push_back(digits[i]);
-  }
-  return text;
-}
-
 // A header string: length byte, the characters, filler up to capacity.
 void put_string(std::vector<Byte>& data, std::uint32_t at, std::string_view text, std::size_t capacity) {
   data[at] = static_cast<Byte>(text.size());
@@ -138,7 +127,7 @@ void BookBuilder::check_sections(std::vector<BookProblem>& problems) const {
 void BookBuilder::check_lines(std::vector<BookProblem>& problems) const {
   if (lines_.empty()) problems.push_back({0, "the book has no lines"});
   if (lines_.size() > MAX_LINES)
-    problems.push_back({lines_[MAX_LINES].source_line, "more than " + number_text(MAX_LINES) + " lines"});
+    problems.push_back({lines_[MAX_LINES].source_line, "more than " + grouped_number(MAX_LINES) + " lines"});
   for (const Line& line : lines_)
     if (line.bytes.find(static_cast<char>(LINE_END)) != std::string::npos)
       problems.push_back({line.source_line, "a line cannot hold byte 13, the line end"});
@@ -179,7 +168,7 @@ bool BookBuilder::lay_out(const std::vector<std::string>& stored, std::vector<st
     const std::size_t size = stored[n].size() + 1;
     if (size > TEXT_BLOCK_SIZE) {
       problems.push_back({lines_[n].source_line, "the line is longer than a text block holds (" +
-                                                     number_text(TEXT_BLOCK_SIZE - 1) + " bytes)"});
+                                                     grouped_number(TEXT_BLOCK_SIZE - 1) + " bytes)"});
       return false;
     }
     if (used + size > TEXT_BLOCK_SIZE) {
@@ -371,7 +360,7 @@ std::vector<BookProblem> check_book_data(const Byte* data, std::size_t size) {
   using namespace BookHeader;
   std::vector<BookProblem> problems;
   if (size != BookData::SIZE) {
-    problems.push_back({0, "book data must be " + number_text(BookData::SIZE) + " bytes"});
+    problems.push_back({0, "book data must be " + grouped_number(BookData::SIZE) + " bytes"});
     return problems;
   }
   const BookDataView book(data);
@@ -430,4 +419,15 @@ std::vector<BookProblem> check_book_data(const Byte* data, std::size_t size) {
     }
   }
   return problems;
+}
+
+// Commas whatever the host's locale.
+std::string grouped_number(std::size_t n) {
+  const std::string digits = std::to_string(n);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
+    text.push_back(digits[i]);
+  }
+  return text;
 }

@@ -121,3 +121,6 @@ class BookBuilder {
 // table, and that no line reads differently on the screen than through
 // the line access. The problems name book lines in their messages.
 std::vector<BookProblem> check_book_data(const Byte* data, std::size_t size);
+
+// A number with its thousands parted by commas, as the messages write it.
+std::string grouped_number(std::size_t n);
